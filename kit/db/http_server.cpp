@@ -365,7 +365,7 @@ class failure_limiter {
   /// is then not counted). A sign-in that succeeds forgives its count (succeeded).
   milliseconds admit(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
-    const auto now = steady::now();
+    const auto now = clock();
     const auto w = std::max({left(m_logins, key_of(login, address), now), left(m_addresses, address, now),
                              left(m_accounts, kit::fold_case(login), now)});
     if (w.count() > 0) return w;
@@ -413,8 +413,10 @@ class failure_limiter {
     fail(m_accounts, kit::fold_case(login), m_o.free_failures_per_account);
   }
 
+  steady::time_point clock() const { return m_o.clock ? m_o.clock() : steady::now(); }
+
   void fail(std::map<std::string, entry>& m, const std::string& key, int free) {
-    const auto now = steady::now();
+    const auto now = clock();
     auto quiet = [&](const entry& e) { return now - std::max(e.last, e.until) > m_o.max_delay; };
     if (m.size() > 50'000) std::erase_if(m, [&](const auto& e) { return quiet(e.second); });
     entry& e = m[key];

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,8 @@ struct http_server_options {
   /// The wait after the first failure past the free ones; it doubles with each further one.
   std::chrono::milliseconds first_delay{1'000};
   std::chrono::milliseconds max_delay{15 * 60'000};
+  /// The clock those waits are measured by; empty = steady_clock (a test moves one of its own).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class http_server {

@@ -105,6 +105,8 @@ class Tbudlok_frame : public QWidget {
   void info_lok();
   /// The sheet last built (empty before the first).
   const kit::report::prepared_document& karta() const { return m_doc; }
+  /// A sheet is waiting for the focus to rest before it is built.
+  bool karta_czeka() const { return Timer1.isActive(); }
   const dane_karty& dane() const { return m_karta; }
   /// "Drukuj": the sheet through the print dialog.
   void mnu_druk1Click();

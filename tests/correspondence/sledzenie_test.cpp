@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "correspondence/wysylka_pp.h"
 #include "kit/json/iso8601.h"
 #include "kit/net/http.h"
@@ -177,8 +179,8 @@ class SledzenieSerwer : public ::testing::Test {
         r.status = 500;
         r.body = env + "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Awaria</faultstring>"
                        "</SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-      } else {  // slow
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      } else {  // slow: answers once the test has ended, past the call's time-out
+        test::czekaj_na([this] { return odpuszczone.load(); });
         r.body = env + odp + kon;
       }
     });
@@ -187,9 +189,13 @@ class SledzenieSerwer : public ::testing::Test {
     u.serwer = "127.0.0.1";
     u.konto = "geodeta";
     u.haslo = "tajne";
-    u.czas = std::chrono::milliseconds(500);
+    u.czas = std::chrono::seconds(3);  // time enough for the answers that come at once
   }
-  void TearDown() override { kit::net::set_defaults({}); }
+  void TearDown() override {
+    odpuszczone = true;
+    kit::net::set_defaults({});
+  }
+  std::atomic<bool> odpuszczone{false};
   test::local_server srv{(certs / "test_cert.pem").string(), (certs / "test_key.pem").string()};
   std::mutex m;
   std::vector<std::string> pytane;

@@ -147,8 +147,8 @@ class ZlySerwer : public ::testing::TestWithParam<odpowiedz> {
         case odpowiedz::odmowa: res.status = 403; res.set_content(kit::db::error_body(403, "Forbidden"), "application/json"); break;
         case odpowiedz::blad: res.status = 500; res.set_content(kit::db::error_body(500, "Not Stored"), "application/json"); break;
         case odpowiedz::nic: res.status = 200; break;
-        case odpowiedz::za_pozno:
-          std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        case odpowiedz::za_pozno:  // answers once the test has ended, past every call's time-out
+          test::czekaj_na([this] { return odpuszczone.load(); });
           res.status = 200;
           res.set_content("[]", "application/json");
           break;
@@ -159,9 +159,12 @@ class ZlySerwer : public ::testing::TestWithParam<odpowiedz> {
     s.server().Delete(R"(/dodi_k5/.*)", zle);
     s.start();
     kit::db::https_options o{.host = "127.0.0.1", .root = "dodi_k5", .port = s.port(), .tls = false};
-    o.connect = o.send = o.receive = std::chrono::milliseconds(300);
+    // Time enough for the answers that come at once, on a loaded machine.
+    o.connect = o.send = o.receive = std::chrono::seconds(2);
     klient = kit::db::make_https(o);
   }
+  void TearDown() override { odpuszczone = true; }
+  std::atomic<bool> odpuszczone{false};
   test::local_server s;
   std::unique_ptr<kit::db::rest_client> klient;
   std::atomic<int> zapytan{0};

@@ -59,28 +59,31 @@ TEST(PnarTransfer, SilentHangingUpAndAbsentDevicesEndInAMessageWithinTheTimeOut)
   test::temp_dir dir;
   std::ofstream(dir / "a.pnar", std::ios::binary) << "abc";
   std::ofstream(dir / "duzy.pnar", std::ios::binary) << std::string(20'000'000, 'x');
+  // A silent device holds on until the call has returned: the call ends by its own time-out.
   const auto czas = 700ms;
   const auto mierz = [&](auto&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     const wynik_transferu w = f();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, czas + 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, czas + test::do_zawieszenia) << "no hang";
     return w;
   };
   {
     SCOPED_TRACE("accepts and never closes: no success, though every byte was handed over");
-    sluchacz_pythona s("silent", "3");
+    sluchacz_pythona s("silent");
     kit::net::tcp_client c;
     ASSERT_TRUE(polacz_pnar(c, "127.0.0.1", czas, s.port).ok());
     const auto w = mierz([&] { return wyslij_pnar(c, dir / "a.pnar"); });
+    EXPECT_TRUE(s.trzyma()) << "ended by the time-out, not by the device";
     EXPECT_EQ(w.blad, blad_transferu::zamkniecie);
     EXPECT_TRUE(komunikat(w).startsWith("Urządzenie nie potwierdziło odbioru projektu: ")) << komunikat(w).toStdString();
   }
   {
     SCOPED_TRACE("accepts and reads nothing of a large file: the write times out");
-    sluchacz_pythona s("silent", "3");
+    sluchacz_pythona s("silent");
     kit::net::tcp_client c;
     ASSERT_TRUE(polacz_pnar(c, "127.0.0.1", czas, s.port).ok());
     const auto w = mierz([&] { return wyslij_pnar(c, dir / "duzy.pnar"); });
+    EXPECT_TRUE(s.trzyma()) << "ended by the time-out, not by the device";
     EXPECT_EQ(w.blad, blad_transferu::zapis);
     EXPECT_EQ(w.tekst, "Connection timed out");
   }

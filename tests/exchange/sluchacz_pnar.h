@@ -10,12 +10,15 @@
 #include <thread>
 
 #include "kit/io/process.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace dira::test {
 
 // mode "read": read to the end, then print the bytes in hex and whether the last 8 are the
-// zlib Adler-32 of the content; "silent": accept and wait; "hangup": accept and close at once.
+// zlib Adler-32 of the content; "silent": accept and hold the connection, reading nothing, until
+// the test lets it go (a file beside the port's; a minute at most); "hangup": accept and close
+// at once.
 inline constexpr const char* sluchacz = R"(
 import socket, sys, time, zlib
 mode, port_file = sys.argv[1], sys.argv[2]
@@ -27,7 +30,9 @@ if mode == 'hangup':
     c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b'\x01\x00\x00\x00\x00\x00\x00\x00')
     c.close(); sys.exit(0)
 if mode == 'silent':
-    time.sleep(float(sys.argv[3])); sys.exit(0)
+    end = time.time() + 60
+    while time.time() < end and not os.path.exists(port_file + '.koniec'): time.sleep(0.01)
+    sys.exit(0)
 data = b''
 while True:
     b = c.recv(65536)
@@ -46,18 +51,29 @@ struct sluchacz_pythona {
   std::future<kit::io::run_result> wynik;
   uint16_t port = 0;
 
-  explicit sluchacz_pythona(const std::string& tryb, const std::string& czekaj = "0") {
+  explicit sluchacz_pythona(const std::string& tryb) {
     const auto plik = dir / "port";
     wynik = std::async(std::launch::async, [=] {
-      return kit::io::run("/usr/bin/python3", {"-c", sluchacz, tryb, plik.string(), czekaj}, std::chrono::seconds(30), true);
+      return kit::io::run("/usr/bin/python3", {"-c", sluchacz, tryb, plik.string()}, std::chrono::seconds(90), true);
     });
-    for (int i = 0; i < 500 && !port; ++i) {
+    czekaj_na([&] {
       std::ifstream in(plik);
       int p = 0;
       if (in >> p) port = static_cast<uint16_t>(p);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return port != 0;
+    });
   }
+  ~sluchacz_pythona() {
+    pusc();
+    if (wynik.valid()) wynik.wait();
+  }
+  sluchacz_pythona(const sluchacz_pythona&) = delete;
+  sluchacz_pythona& operator=(const sluchacz_pythona&) = delete;
+
+  /// A silent listener lets its connection go.
+  void pusc() { std::ofstream(dir / "port.koniec") << ""; }
+  /// The listener still holds its connection (it has not ended).
+  bool trzyma() const { return wynik.valid() && wynik.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; }
   std::string odebrane() {
     const auto r = wynik.get();
     EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -14,6 +14,7 @@
 #include "model/geometria_obj.h"
 #include "model/geometria_serwera.h"
 #include "model/helpers/maly_projekt.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(GeometriaPostgisMapy, StoredEditsMoveItAndARefusedOneLeavesWhatTheProject
     m_mapa.wczytaj_mape(m_k, 0);
     const auto* odczyty = &m_mapa.odczyty();
     if (p.inny) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // stamps count milliseconds
+      dira::test::po_milisekundach();  // stamps count milliseconds
       auto db2 = drugie_polaczenie();
       auto r = db2->retrieve("Obj", a);
       ASSERT_TRUE(r);

@@ -46,13 +46,14 @@ std::pair<double, double> cs2cs(int epsg, double szer, double dl) {
 
 TEST(SkrzynkaNotatek, AsksForTheDeviceByParameterAndReadsItsAnswers) {
   std::string odpowiedz;
-  std::atomic<int> czekaj_ms{0};
+  // The slow box answers once the caller has given up, however long that takes.
+  std::atomic<bool> wolna{false}, odpuszczono{false};
   std::string cialo, typ;
   test::local_server srv;
   srv.server().Post("/box3.php", [&](const httplib::Request& req, httplib::Response& res) {
     cialo = req.body;
     typ = req.get_header_value("Content-Type");
-    std::this_thread::sleep_for(std::chrono::milliseconds(czekaj_ms.load()));
+    if (wolna) test::czekaj_na([&] { return odpuszczono.load(); });
     if (odpowiedz == "<500>") {
       res.status = 500;
       return;
@@ -64,27 +65,29 @@ TEST(SkrzynkaNotatek, AsksForTheDeviceByParameterAndReadsItsAnswers) {
   const struct {
     const char* nazwa;
     std::string odpowiedz;
-    int czekaj_ms;
+    bool wolna;
     stan_skrzynki stan;
     std::vector<std::string> projekty;
   } przypadki[] = {
-      {"two entries", "Dom|2026-12-01 10:00|l[52.1,21.0]\r\nt[]|Płot| 2026-12-02 |z[1,2]\r\nt[]|", 0, stan_skrzynki::ok,
+      {"two entries", "Dom|2026-12-01 10:00|l[52.1,21.0]\r\nt[]|Płot| 2026-12-02 |z[1,2]\r\nt[]|", false, stan_skrzynki::ok,
        {"Dom", "Płot"}},
-      {"no separator after the last", "Dom|2026-12-01|l[1,2]", 0, stan_skrzynki::ok, {"Dom"}},
-      {"empty: no entries", "", 0, stan_skrzynki::ok, {}},
-      {"failure", "!", 0, stan_skrzynki::brak_polaczenia, {}},
-      {"fields not in threes", "Dom|2026-12-01", 0, stan_skrzynki::bledna, {}},
-      {"not UTF-8", "Dom|2026\xff|x|", 0, stan_skrzynki::bledna, {}},
-      {"HTTP error", "<500>", 0, stan_skrzynki::brak_polaczenia, {}},
-      {"slower than the time-out", "Dom|2026-12-01|l[1,2]|", 1500, stan_skrzynki::brak_polaczenia, {}},
+      {"no separator after the last", "Dom|2026-12-01|l[1,2]", false, stan_skrzynki::ok, {"Dom"}},
+      {"empty: no entries", "", false, stan_skrzynki::ok, {}},
+      {"failure", "!", false, stan_skrzynki::brak_polaczenia, {}},
+      {"fields not in threes", "Dom|2026-12-01", false, stan_skrzynki::bledna, {}},
+      {"not UTF-8", "Dom|2026\xff|x|", false, stan_skrzynki::bledna, {}},
+      {"HTTP error", "<500>", false, stan_skrzynki::brak_polaczenia, {}},
+      {"slower than the time-out", "Dom|2026-12-01|l[1,2]|", true, stan_skrzynki::brak_polaczenia, {}},
   };
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     odpowiedz = p.odpowiedz;
-    czekaj_ms = p.czekaj_ms;
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto o = czytaj_skrzynke(srv.url(""), id_urzadzenia("Stary [O'BRIEN]"), 500ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1400ms) << "the time-out ends the wait";
+    wolna = p.wolna;
+    odpuszczono = false;
+    // Ample for the answers that come at once; the slow one only comes after the call, so a
+    // call that returns was ended by the time-out.
+    const auto o = czytaj_skrzynke(srv.url(""), id_urzadzenia("Stary [O'BRIEN]"), 3s);
+    odpuszczono = true;
     EXPECT_EQ(o.stan, p.stan);
     std::vector<std::string> projekty;
     for (const auto& w : o.wpisy) projekty.push_back(w.proj);
@@ -93,7 +96,7 @@ TEST(SkrzynkaNotatek, AsksForTheDeviceByParameterAndReadsItsAnswers) {
     EXPECT_EQ(typ, "application/x-www-form-urlencoded");
   }
   odpowiedz = "Dom|2026-12-01 10:00|l[52.1,21.0]\r\nt[]|";
-  czekaj_ms = 0;
+  wolna = false;
   const auto o = czytaj_skrzynke(srv.url("/"), "X1", 2s);
   ASSERT_EQ(o.wpisy.size(), 1u);
   EXPECT_EQ(o.wpisy[0].data, "2026-12-01 10:00");

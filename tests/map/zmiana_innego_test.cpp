@@ -24,6 +24,7 @@
 #include "map/zmiana_warstwy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
     const int64_t cel = p.czyj_sasiad ? b : a;
     if (p.i != inny::nic) {
       // The stamps count milliseconds: the other's save comes clearly after the map's reading.
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      dira::test::po_milisekundach();
       auto db2 = drugie_polaczenie();
       ASSERT_TRUE(db2);
       if (p.i == inny::usunal) {

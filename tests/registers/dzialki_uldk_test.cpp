@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -54,6 +55,7 @@ struct serwis {
   std::mutex lock;
   std::vector<std::string> zapytania;
   std::map<std::string, std::string> odpowiedzi;  ///< by the request's id, or "xy"
+  std::atomic<bool> odpuszczono{false};            ///< "wolna" is answered once this is set
   serwis() {
     srv.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
       std::string body;
@@ -63,7 +65,7 @@ struct serwis {
         const std::string klucz = req.has_param("xy") ? "xy" : req.get_param_value("id");
         body = odpowiedzi[klucz];
       }
-      if (req.get_param_value("id") == "wolna") std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      if (req.get_param_value("id") == "wolna") test::czekaj_na([this] { return odpuszczono.load(); });
       res.set_content(body, "text/plain");
     });
     srv.start();
@@ -100,12 +102,13 @@ TEST_F(Uldk, GoodAnswersAreStoredAndEveryOtherLineIsNamedWithItsReason) {
                   {"B.3", "0\nSRID=2180;POLYGON((637000 486000,637010 486000"},
                   {"wolna", std::string("0\n") + wkt1}};
   zlecenie_uldk z{.adres = s.srv.url("/"), .linie = {"A.1", "", "B.1", "A.2", "B.2", " B.3 ", "A.3", "wolna"},
-                  .epsg = "2180", .czas = std::chrono::milliseconds{500}};
+                  .epsg = "2180", .czas = std::chrono::seconds{3}};  // ample for those answered at once
   std::vector<std::pair<int, int>> kroki;
   const auto w = pobierz_dzialki_uldk(p.k(), z, [&](int i, int n) {
     kroki.emplace_back(i, n);
     return true;
   });
+  s.odpuszczono = true;
   ASSERT_TRUE(w.zapisano);
   EXPECT_EQ(kroki.size(), 7u) << "the empty line is no request";
   EXPECT_EQ(kroki.back(), std::make_pair(6, 7));

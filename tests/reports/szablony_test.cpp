@@ -18,6 +18,7 @@
 #include "reports/szablony.h"
 #include "server/konta.h"
 #include "server/uslugi_szablonow.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -43,8 +44,12 @@ class SzablonySerwer : public ::testing::Test {
       o.max_body = size_t{1} << 20;
       uslugi.add(m, kit::db::verbs(7u), [this, m](kit::db::request_ctx& ctx, kit::db::store& st) {
         if (const int a = awaria.load(); a > 0) return kit::db::call_result{a, kit::db::error_body(a, "Awaria")};
-        if (awaria.load() < 0) {  // a server that hangs
-          std::this_thread::sleep_for(1500ms);
+        if (awaria.load() < 0) {  // a server that hangs until the test lets it go
+          // Without the store's lock, so that each call of the client reaches here and is counted.
+          ++wiszace;
+          kit::db::run_unlocked(ctx.unlocked,
+                                [this] { dira::test::czekaj_na([this] { return odpuszczone.load(); }); });
+          --wiszace;
           return kit::db::call_result{504, kit::db::error_body(504, "Awaria")};
         }
         return prawdziwe.dispatch(m, ctx, st);
@@ -107,7 +112,8 @@ class SzablonySerwer : public ::testing::Test {
   kit::db::service_registry prawdziwe, uslugi;
   std::unique_ptr<kit::db::http_server> serwer;
   int port = 0;
-  std::atomic<int> awaria{0};
+  std::atomic<int> awaria{0}, wiszace{0};
+  std::atomic<bool> odpuszczone{false};
   std::unique_ptr<kit::db::rest_client> admin, user;
 };
 
@@ -194,8 +200,9 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
   const fs::path plik = kopia_robocza(dir.path() / "tmp", id);
   const fs::path kopie = dir.path() / "szablony_bkp";
   fs::create_directories(plik.parent_path());
-  // A client that gives up after 700 ms for the server that does not answer.
-  auto szybki = zaloguj("User", "haslo-usera", 700ms, true);
+  // A client that gives up on the server that does not answer: time enough for a sign-in on a
+  // loaded machine, and a hung call never answers within it.
+  auto szybki = zaloguj("User", "haslo-usera", 5s, true);
   ASSERT_TRUE(szybki);
   struct przypadek {
     int awaria;
@@ -207,6 +214,7 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
     SCOPED_TRACE(p.awaria);
     ASSERT_TRUE(kit::io::write_file_atomic(plik, std::string_view("<lokalny/>")));
     awaria = p.awaria;
+    odpuszczone = false;
     auto* k = p.awaria < 0 ? szybki.get() : user.get();
     const auto pobrany = pobierz_do_kopii(k, id, plik);
     ASSERT_FALSE(pobrany);
@@ -221,8 +229,9 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
     EXPECT_EQ(w.blad->komunikat, msg_nie_zapisano);
     EXPECT_NE(w.blad->powod.find(p.powod), std::string::npos) << w.blad->powod;
     EXPECT_EQ(kit::io::read_file_bytes(plik), "<lokalny/>");
+    odpuszczone = true;
+    ASSERT_TRUE(dira::test::czekaj_na([this] { return wiszace == 0; })) << "the hung calls end";
     awaria = 0;
-    if (p.awaria < 0) std::this_thread::sleep_for(1600ms);  // the hung calls end
     EXPECT_EQ(pobierz_tresc(user.get(), id).value_or("?"), "<serwer/>");
     EXPECT_EQ(data_mod(id), przed_data);
   }

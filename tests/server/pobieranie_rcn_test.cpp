@@ -18,6 +18,7 @@
 #include "server/konta.h"
 #include "server/uslugi_konta.h"
 #include "server/uslugi_rcn.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -208,12 +209,13 @@ TEST(PobieranieRcnPowolnySerwer, AnAnswerPastTheTimeOutStopsTheDownloadCleanly) 
     ASSERT_TRUE(p);
     test::local_server s;
     std::atomic<int> zapytan{0}, strony{0};
+    std::atomic<bool> odpuszczono{false};  // the client gave up: the late answer may go
     const auto odpowiedz = [&](const httplib::Request& req, httplib::Response& res) {
       ++zapytan;
       const auto operacja = req.path.substr(req.path.rfind('/') + 1);
       // The pages' second comes late, every other slow operation at once.
       const bool pozno = operacja == c.powolna && (operacja != "rcn_transakcje" || ++strony == 2);
-      if (pozno) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      if (pozno) test::czekaj_na([&] { return odpuszczono.load(); });
       std::string tresc = R"({"powiaty":[]})";
       if (operacja == "rcn_liczba") tresc = R"({"liczba":2})";
       if (operacja == "rcn_transakcje")
@@ -226,14 +228,17 @@ TEST(PobieranieRcnPowolnySerwer, AnAnswerPastTheTimeOutStopsTheDownloadCleanly) 
     s.server().Put(R"(/rcn/.*)", odpowiedz);
     s.start();
     kit::db::https_options o{.host = "127.0.0.1", .root = "rcn", .port = s.port(), .tls = false};
-    o.connect = o.send = o.receive = std::chrono::milliseconds(300);
+    // Time enough for the answers that come at once, however loaded the machine.
+    o.connect = o.send = o.receive = std::chrono::seconds(2);
     auto klient = kit::db::make_https(o);
     if (std::string_view(c.powolna) == "rcn_powiaty") {
       const auto w = powiaty_z_serwera(*klient);
+      odpuszczono = true;
       ASSERT_FALSE(w);
       EXPECT_EQ(w.error().text, msg_blad_polaczenia_rcn);
     } else {
       const auto w = pobierz_transakcje(*klient, {.woj = "14"}, p->baza(), {}, 1);
+      odpuszczono = true;
       ASSERT_FALSE(w);
       EXPECT_EQ(w.error().text, msg_blad_polaczenia_rcn);
     }

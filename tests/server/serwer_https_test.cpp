@@ -22,6 +22,7 @@
 #include "server/konta.h"
 #include "server/przypomnienie_hasla.h"
 #include "serwer_procesu.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -170,11 +171,8 @@ TEST_F(SerwerHttpsPoczta, TheReminderNeedsNoSessionAndItsPasswordSignsIn) {
   EXPECT_EQ(k->get("konto").status, 401) << "the reminder opens no session";
 
   // The mail leaves after the answer, in the background.
-  auto listy = smtp.listy();
-  for (int i = 0; i < 200 && listy.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    listy = smtp.listy();
-  }
+  ASSERT_TRUE(test::czekaj_na([&] { return !smtp.listy().empty(); }));
+  const auto listy = smtp.listy();
   ASSERT_EQ(listy.size(), 1u);
   EXPECT_EQ(listy[0].do_kogo, std::vector<std::string>{"<geodeta@biuro.pl>"});
   const auto cialo = listy[0].tresc.find("\r\n\r\n");
@@ -307,8 +305,9 @@ TEST_F(SerwerHttpsLimity, LargeContentsTravelThroughDiskWithinTheAccountsLimitAn
   ASSERT_TRUE(wolny.uzgodnij());
   ASSERT_TRUE(wolny.wyslij("PUT /dodi_k5/Dokument/" + std::to_string(doc) + "/blob HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
                            token + "\r\nContent-Length: " + std::to_string(c.size()) + "\r\n\r\n" + c.substr(0, 65536)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first one is being read
-  EXPECT_EQ(k->put("blob", "x", "Dokument", doc).status, 429);
+  // While the first one is being read, a second upload is refused; until the server has begun
+  // reading it, a second one goes through (and the first then replaces it).
+  ASSERT_TRUE(test::czekaj_na([&] { return k->put("blob", "x", "Dokument", doc).status == 429; }));
   ASSERT_TRUE(wolny.wyslij(c.substr(65536)));
   EXPECT_EQ(kit::db::test::surowy_klient::status(wolny.czytaj()), 201);
   EXPECT_EQ(k->get("blob", {}, "Dokument", doc).body, c);
@@ -341,26 +340,34 @@ class SerwerHttpsPrawdziwyKoszt : public SerwerHttps {
 TEST_F(SerwerHttpsPrawdziwyKoszt, ParallelWrongLoginsDoNotHoldUpOtherUsers) {
   auto user = wlasne_haslo(klient());
   std::atomic<bool> koniec{false};
+  std::atomic<int> zgadniete{0};
+  std::atomic<int64_t> zgadywanie_us{0};
   std::vector<std::thread> zgadujacy;
   for (int i = 0; i < 8; ++i)
     zgadujacy.emplace_back([&, i] {
       auto k = klient();
-      for (int n = 0; !koniec; ++n) k->sign_in("Admin" + std::to_string(i * 1000 + n), "zgadywane");
+      for (int n = 0; !koniec; ++n) {
+        const auto t0 = std::chrono::steady_clock::now();
+        k->sign_in("Admin" + std::to_string(i * 1000 + n), "zgadywane");
+        zgadywanie_us += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+        ++zgadniete;
+      }
     });
-  // Each call of the signed-in user while the guessers hash. The bound is loose on purpose:
-  // behind the old lock a call waited for several 0.3 s hashes in turn; here it waits for
-  // none, and 2 s leaves room for a loaded machine.
-  std::chrono::milliseconds najdluzej{0};
+  // Each call of the signed-in user while the guessers hash, a guess ending between two calls.
+  std::chrono::microseconds najdluzej{0};
   for (int i = 0; i < 10; ++i) {
+    const int przed = zgadniete;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(user->get("opc", {}, "Dane").status, 200);
-    najdluzej = std::max(najdluzej, std::chrono::duration_cast<std::chrono::milliseconds>(
+    najdluzej = std::max(najdluzej, std::chrono::duration_cast<std::chrono::microseconds>(
                                         std::chrono::steady_clock::now() - t0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(test::czekaj_na([&] { return zgadniete > przed; }));
   }
   koniec = true;
   for (auto& t : zgadujacy) t.join();
-  EXPECT_LT(najdluzej, std::chrono::milliseconds(2000));
+  // Behind the old lock a call waited for several hashes in turn; here it waits for none. The
+  // bound is one guess's time on the same machine at the same moment, so load moves both.
+  EXPECT_LT(najdluzej.count(), zgadywanie_us / zgadniete) << zgadniete << " guesses";
 }
 
 // --help tells the command line on standard output and succeeds; an unknown switch is no

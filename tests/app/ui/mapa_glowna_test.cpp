@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
-#include <QThread>
 #include <QTimer>
 
 #include "app/import_gml.h"
@@ -18,7 +17,9 @@
 #include "app/ui/tmainfrm.h"
 #include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/narzedzia_rysowania.h"
+#include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map_service/usluga_mapy.h"
 #include "reports/ui/trap_frame.h"
 #include "common/katalogi.h"
@@ -33,6 +34,7 @@
 #include "model/kody_sieci.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
@@ -346,11 +348,10 @@ TEST_F(MapaGlowna, ACountyFileImportedIntoAProjectShowsOnTheMap) {
   }
   EXPECT_GT(ile("EGB_DzialkaEwidencyjna", wszystko), 0u);
   if (const char* plik = std::getenv("DIRA_SCREENSHOT_MAPA")) {
-    // The viewer renders in the background.
-    for (int i = 0; i < 40; ++i) {
-      QApplication::processEvents();
-      QThread::msleep(50);
-    }
+    // The viewer renders in the background: until it has drawn what was asked of it.
+    auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
+    ASSERT_TRUE(mapa && mapa->widgety().GIS->wait_for_render(60'000));
+    test::zdarzenia_biezace();
     okno.grab().save(plik);
   }
 }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "app/ui/zakladka_www.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 // The browser engine is built without the sanitizers: its own allocator pairs sizes that
@@ -54,6 +56,7 @@ std::unique_ptr<przegladarka_strony> przegladarka_modulu(const fs::path& folder)
   return nowa ? std::unique_ptr<przegladarka_strony>(nowa(folder.c_str())) : nullptr;
 }
 
+/// The tab's events for the time the automation's timer would wait.
 void czekaj(int ms) {
   QEventLoop petla;
   QTimer::singleShot(ms, &petla, &QEventLoop::quit);
@@ -61,11 +64,14 @@ void czekaj(int ms) {
 }
 
 /// The stand-in viewer: "/<rodzaj>/<plik>" serves the file of tests/data/app/kw, spoiled as
-/// the kind says for the section II page (or for every page: "pusta").
+/// the kind says for the section II page (or for every page: "pusta"); the slow one ("wolna")
+/// answers once the test lets it go.
 class serwer_ekw {
  public:
+  std::atomic<bool> puszczony{false};
+  std::atomic<int> wolne_odpowiedzi{0};
   serwer_ekw() {
-    m_srv.Get(R"(/(\w+)/([\w.]+))", [](const httplib::Request& r, httplib::Response& w) {
+    m_srv.Get(R"(/(\w+)/([\w.]+))", [this](const httplib::Request& r, httplib::Response& w) {
       const std::string rodzaj = r.matches[1], plik = r.matches[2];
       std::string tresc = test::read_file(fs::path(DIRA_SOURCE_DIR) / "tests/data/app/kw" / plik);
       if (rodzaj == "pusta") tresc.clear();
@@ -74,12 +80,14 @@ class serwer_ekw {
         // section's.
         tresc = tresc.substr(0, tresc.find("WŁASNOŚĆ"));
       }
-      if (plik == "dzial_2.html" && rodzaj == "wolna") std::this_thread::sleep_for(4s);
+      const bool wolna = plik == "dzial_2.html" && rodzaj == "wolna";
+      if (wolna) test::czekaj_na([this] { return puszczony.load(); });
       w.set_content(tresc, "text/html; charset=utf-8");
+      wolne_odpowiedzi += wolna;
     });
     m_port = m_srv.bind_to_any_port("127.0.0.1");
     m_watek = std::thread([this] { m_srv.listen_after_bind(); });
-    while (!m_srv.is_running()) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(test::czekaj_na([this] { return m_srv.is_running(); }));
   }
   ~serwer_ekw() {
     m_srv.stop();
@@ -95,8 +103,9 @@ class serwer_ekw {
   int m_port = 0;
 };
 
-/// The automation's timer as the tab runs it, ten times faster: the test waits a tenth of each
-/// interval the automation asks for before its next tick.
+/// The automation's timer as the tab runs it: the test waits each interval the automation asks
+/// for before its next tick, so that a page has the time it has in the program (its tries
+/// times the interval), however loaded the machine.
 class zegar_testowy : public zegar_www {
  public:
   bool wlaczony = false;
@@ -181,15 +190,16 @@ class PrzegladarkaEkw : public ::testing::Test {
       const auto& k = *karty.back();
       return z.wlaczony || do_zapisu > 0 || k.drukow > 0 || k.s.stan.empty();
     };
-    while (w_toku() && t.elapsed() < 90000) {
+    while (w_toku() && t.elapsed() < 600'000) {
       if (do_zapisu > 0) {
         --do_zapisu;
         pob->zapisz_wydruk(karty.back()->s);
       } else if (z.wlaczony) {
-        czekaj(z.interwal / 10);
+        czekaj(z.interwal);
         a.tik(&karty.back()->s, o.klik1, 0);
       } else {
-        czekaj(20);
+        // A page loading or a print under way: until it has done, or the run has ended.
+        test::czekaj_az([&] { return do_zapisu > 0 || z.wlaczony || !w_toku(); });
       }
     }
     ASSERT_FALSE(w_toku()) << "the run did not end";
@@ -279,7 +289,11 @@ TEST_F(PrzegladarkaEkw, AnEmptyBrokenOrSlowAnswerEndsTheRunWithNothingStoredFrom
     EXPECT_EQ(komunikaty, std::vector<std::string>{msg_przerwania_kw("[" + lista[1] + "]")});
     EXPECT_EQ(karty[1]->s.licznik, www_proby);
     // A slow answer that comes after the checks gave up starts nothing.
-    czekaj(std::string_view(rodzaj) == "wolna" ? 4500 : 500);
+    if (std::string_view(rodzaj) == "wolna") {
+      srv.puszczony = true;
+      ASSERT_TRUE(test::czekaj_az([&] { return srv.wolne_odpowiedzi > 0; }));
+    }
+    test::zdarzenia_biezace();
     EXPECT_FALSE(z.wlaczony);
     EXPECT_EQ(do_zapisu, 0);
     EXPECT_EQ(wiersze_dok(), oczekiwane);

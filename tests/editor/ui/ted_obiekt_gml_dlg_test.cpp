@@ -10,13 +10,12 @@
 #include <QComboBox>
 #include <QListWidget>
 
-#include <QElapsedTimer>
-#include <QThread>
 
 #include "common/json_attr.h"
 #include "editor/ui/otworz_edytor.h"
 #include "model/kontrola_gml.h"
 #include "model/xsd_schema.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 #include "common/konwersje.h"
 #include "common/ui/ttxt_dlg.h"
@@ -166,16 +165,6 @@ TEST_F(OknoEdytora, WhatTheSchemaRefusesIsNotSaved) {
   EXPECT_TRUE(d->zapisz_obiekt(true));
 }
 
-/// Lets the window's timers run for a while.
-void czekaj(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QApplication::processEvents();
-    QThread::msleep(5);
-  }
-}
-
 TEST_F(OknoEdytora, WithoutSchemasTheEditorSaysSoAndSavesNothing) {
   const kit::mem::table bez_schematu;
   kontekst_edycji bez{p.db(), bez_schematu};
@@ -183,7 +172,8 @@ TEST_F(OknoEdytora, WithoutSchemasTheEditorSaysSoAndSavesNothing) {
   Ted_obiekt_GML_dlg d(bez, true, id);
   d.ostrzezenie = [this](const QString& t) { ostrzezenia.push_back(t.toStdString()); };
   d.show();
-  czekaj(200);
+  ASSERT_TRUE(dira::test::czekaj_az([&] { return !ostrzezenia.empty(); }));
+  dira::test::zdarzenia_biezace();
   ASSERT_EQ(ostrzezenia.size(), 1u) << "said once the window shows";
   EXPECT_EQ(ostrzezenia[0], msg_brak_schematow);
   EXPECT_FALSE(d.zapisz_obiekt(false));

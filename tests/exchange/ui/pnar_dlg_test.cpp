@@ -27,6 +27,7 @@
 #include "map/ui/widgety_mapy.h"
 #include "model/opcje_wpisy.h"
 #include "reports/magazyn_testowy.h"
+#include "support/czekanie.h"
 
 namespace dira {
 namespace {
@@ -34,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using enum miejsce_opcji;
 
-// The box: answers box2.php with argv[2] after argv[4] seconds, box_upload.php with argv[3];
+// The box: answers box2.php with argv[2] (when argv[4] is not 0, only once the test stops it),
+// box_upload.php with argv[3];
 // each request goes to the log as "path|body" (the upload as "path|file name|bytes").
 constexpr const char* skrzynka = R"py(
 import http.server, os, re, sys, time
@@ -51,7 +53,9 @@ class H(http.server.BaseHTTPRequestHandler):
         else:
             line = path + '|' + body.decode('cp1250')
             reply = reg if path == 'box2.php' else 'ok'
-            if path == 'box2.php': time.sleep(delay)
+            # A slow box answers once the test has let it go (a minute at most).
+            end = time.time() + 60
+            while delay and time.time() < end and not os.path.exists(port_file + '.stop'): time.sleep(0.01)
         open(log, 'a').write(line + '\n')
         data = reply.encode('cp1250')
         self.send_response(200); self.send_header('Content-Length', str(len(data))); self.end_headers()
@@ -59,7 +63,7 @@ class H(http.server.BaseHTTPRequestHandler):
 s = http.server.HTTPServer(('127.0.0.1', 0), H)
 open(port_file + '.tmp', 'w').write(str(s.server_address[1])); os.rename(port_file + '.tmp', port_file)
 s.timeout = 0.2
-end = time.time() + 20
+end = time.time() + 90
 while time.time() < end and not os.path.exists(port_file + '.stop'): s.handle_request()
 )py";
 
@@ -72,12 +76,12 @@ struct skrzynka_pythona {
     wynik = std::async(std::launch::async, [=, this] {
       return kit::io::run("/usr/bin/python3",
                           {"-c", skrzynka, plik.string(), rejestracja, wysylka, zwloka, (dir / "log").string()},
-                          std::chrono::seconds(30), true);
+                          std::chrono::seconds(90), true);
     });
-    for (int i = 0; i < 500 && !port; ++i) {
+    test::czekaj_na([&] {
       std::ifstream in(plik);
-      if (!(in >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return static_cast<bool>(in >> port);
+    });
   }
   ~skrzynka_pythona() {
     std::ofstream(dir / "port.stop") << "";
@@ -155,7 +159,7 @@ TEST_F(PnarDlg, TheBoxesAnswersAsTheSurveyorIsToldTheFileKeptInsideTheUserFolder
       {"the upload refused: the file stays in the user folder", "plik7", "blad", "0", false,
        {"box2.php|AB12|Obiekt", "box_upload.php|plik7.pnar|*"}, {}, {msg_pnar_blad_wysylania},
        {"user/plik7.pnar", "x.pnar"}},
-      {"a box too slow to answer", "plik8", "1", "3", false, {}, {msg_pnar_komunikacja}, {}, {"x.pnar"}},
+      {"a box too slow to answer", "plik8", "1", "1", false, {}, {msg_pnar_komunikacja}, {}, {"x.pnar"}},
       {"no box at all", "", "", "0", true, {}, {msg_pnar_komunikacja}, {}, {"x.pnar"}},
   };
   for (const auto& p : przypadki) {
@@ -173,8 +177,8 @@ TEST_F(PnarDlg, TheBoxesAnswersAsTheSurveyorIsToldTheFileKeptInsideTheUserFolder
       adres(9);  // discard: nothing listens
     }
     auto u = uslugi();
-    // the box answers the slow case after 3 s
-    u.czas_skrzynki = std::chrono::seconds(1);
+    // Ample for a box that answers at once; the slow one does not answer while the window waits.
+    u.czas_skrzynki = std::chrono::seconds(5);
     Tpnar_dlg d(u);
     d.urzadzenia->cx_id->setEditText("Tablet [ab12]");
     d.rb_1->setChecked(true);

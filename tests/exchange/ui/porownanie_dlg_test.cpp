@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QStandardItemModel>
-#include <QElapsedTimer>
 #include <QTreeView>
 #include <QMessageBox>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "exchange/ui/porownanie_dlg.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -40,12 +40,6 @@ std::vector<std::string> klucze(const std::vector<const roznica_obiektu*>& w) {
   std::vector<std::string> k;
   for (const auto* r : w) k.push_back(r->gml_id);
   return k;
-}
-
-void czekaj(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 gis::vector_layer* warstwa(gis::map& m, const char* nazwa) { return dynamic_cast<gis::vector_layer*>(m.get(QString::fromUtf8(nazwa))); }
@@ -101,14 +95,11 @@ TEST(Tdiffgml_dlg, ListsTheOtherStatesEditsByKindShowsThemOnBothMapsAndLeavesIts
 
   // The find box keeps the rows holding its text, 300 ms after the last key; open groups stay open.
   w->szukaj->setText("nowy");
-  czekaj(100);
-  EXPECT_EQ(model->rowCount(), 2);
-  czekaj(400);
-  ASSERT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(model->rowCount(), 2) << "not before the pause";
+  ASSERT_TRUE(test::czekaj_az([&] { return model->rowCount() == 1; }));
   EXPECT_EQ(klucze(w->sort_order()), (std::vector<std::string>{"nowy-1"}));
   w->szukaj->clear();
-  czekaj(400);
-  ASSERT_EQ(model->rowCount(), 2);
+  ASSERT_TRUE(test::czekaj_az([&] { return model->rowCount() == 2; }));
 
   // B's map holds B's parcels and its new building.
   w->gis->stop_render();

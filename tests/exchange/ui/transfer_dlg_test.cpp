@@ -27,7 +27,7 @@ TEST(TransferDlg, TheAddressKeptARefusalToldASendClosingOnlyWhenTheDeviceHasIt) 
   auto okno = [&] {
     auto d = std::make_unique<Ttransfer_dlg>(dir.path());
     d->filename = plik;
-    d->czas = 700ms;
+    d->czas = 5s;  // ample for a device that reads and closes, on a loaded machine
     d->komunikat = [&](const QString& t) { komunikaty.push_back(t); };
     return d;
   };
@@ -73,11 +73,12 @@ TEST(TransferDlg, TheAddressKeptARefusalToldASendClosingOnlyWhenTheDeviceHasIt) 
   {
     SCOPED_TRACE("a device that never closes");
     auto d = okno();
-    test::sluchacz_pythona s("silent", "2");
+    test::sluchacz_pythona s("silent");
     d->port = s.port;
     d->show();
     d->Button1->click();
     d->Button2->click();
+    EXPECT_TRUE(s.trzyma()) << "ended by the time-out, not by the device";
     ASSERT_EQ(komunikaty.size(), 1u);
     EXPECT_TRUE(komunikaty[0].startsWith("Urządzenie nie potwierdziło odbioru projektu: "));
     EXPECT_TRUE(d->isVisible());

@@ -12,6 +12,7 @@
 
 #include "kit/db/store.h"
 #include "model/project_model.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(OknoImportu, AFileThatCannotBeReadIsReportedOnceInPolishWithItsLine) {
   zegar.start();
   while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(dlg.zakonczony());
-  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  dira::test::zdarzenia_biezace();
 
   EXPECT_FALSE(dlg.wynik().ok);
   EXPECT_TRUE(okienka.empty()) << okienka.front().toStdString();

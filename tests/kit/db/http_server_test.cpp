@@ -14,6 +14,7 @@
 #include "kit/db/rest_https.h"
 #include "kit/json/doc.h"
 #include "server_test_util.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 #include "surowy_klient.h"
 
@@ -24,6 +25,10 @@ using namespace std::chrono_literals;
 using test::surowy_klient;
 
 const std::filesystem::path certs = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/server";
+
+/// A clock of milliseconds that stands still until the test moves it (shared, so that the
+/// server may outlive the test's own copy).
+std::shared_ptr<std::atomic<int64_t>> zegar_testu() { return std::make_shared<std::atomic<int64_t>>(int64_t{1} << 40); }
 
 /// What the account check of the fixture answers, per user id; a test changes it to end or
 /// restrict sessions.
@@ -141,7 +146,7 @@ TEST_F(HttpServer, TheSessionIsCheckedBeforeTheBodyAndBodiesAreCapped) {
     ASSERT_TRUE(k.wyslij(p.naglowki + "Host: x\r\n\r\n"));
     // Answered before a byte of the body: nothing of it was waited for.
     EXPECT_EQ(surowy_klient::status(k.czytaj()), p.status);
-    EXPECT_TRUE(k.zamkniety(3s)) << "the unread body ends the connection";
+    EXPECT_TRUE(k.zamkniety(::dira::test::do_zawieszenia)) << "the unread body ends the connection";
   }
 }
 
@@ -197,18 +202,20 @@ TEST_F(HttpServer, SlowConnectionsAreCutAndLimitedPerAddress) {
   // Meanwhile another address is served as usual.
   auto k = klient();
   ASSERT_TRUE(k->sign_in("jan", "jan-haslo"));
-  const auto koniec = std::chrono::steady_clock::now() + 3s;
+  // Until every one is cut, each sends a byte now and then (that kept them alive), and the
+  // other address is served in between.
   std::vector<bool> zamkniety(wolni.size(), false);
   int wywolania = 0;
-  while (std::chrono::steady_clock::now() < koniec) {
+  const bool wszystkie = ::dira::test::czekaj_na([&] {
     for (size_t i = 0; i < wolni.size(); ++i)
       if (!zamkniety[i]) zamkniety[i] = !wolni[i]->wyslij("\x16") || wolni[i]->zamkniety(1ms);
+    const bool otwarte = std::count(zamkniety.begin(), zamkniety.end(), false) > 0;
     EXPECT_EQ(k->get("echo").status, 200);
-    ++wywolania;
-    std::this_thread::sleep_for(200ms);
-  }
-  EXPECT_GE(wywolania, 5);
-  EXPECT_EQ(std::count(zamkniety.begin(), zamkniety.end(), true), 40) << "past the header deadline every one is cut";
+    wywolania += otwarte;
+    return !otwarte;
+  });
+  EXPECT_TRUE(wszystkie) << "past the header deadline every one is cut";
+  EXPECT_GE(wywolania, 1) << "served while the slow ones were there";
 }
 
 // 32 slow connections from each of 8 addresses (the global cap) left a client from a ninth
@@ -232,7 +239,8 @@ TEST_F(HttpServer, ConnectionsThatOnlyHoldASlotMakeRoomForAWorkingClient) {
       }
       wolni.push_back(std::move(k));
     }
-  std::this_thread::sleep_for(300ms);  // all of them accepted: the cap is full
+  // The last one's handshake is done, so the server has accepted every one before it (in
+  // turn): the cap is full.
   auto k = klient();
   ASSERT_TRUE(k->sign_in("jan", "jan-haslo"));
   int udane = 0;
@@ -280,7 +288,10 @@ TEST_F(HttpServer, FailedSignInsWaitLongerEachTimePerLoginAndPerAddress) {
   http_server_options o;
   o.free_failures_per_login = 2;
   o.free_failures_per_address = 100;
-  // Waits long beside a call's time, so that a loaded machine cannot blur them.
+  // The waits on a clock of the test's own, which moves only when told: however slow the
+  // calls, they take no time of it.
+  const auto zegar = zegar_testu();
+  o.clock = [zegar] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(zegar->load())); };
   o.first_delay = 1500ms;
   uruchom(o);
   auto k = klient();
@@ -296,11 +307,11 @@ TEST_F(HttpServer, FailedSignInsWaitLongerEachTimePerLoginAndPerAddress) {
     EXPECT_EQ(proba(login, "zle"), 401) << "the first failure past the free ones is still checked";
     EXPECT_EQ(proba(login, "jan-haslo"), 429) << "then even the right password waits";
   }
-  std::this_thread::sleep_for(1800ms);
+  *zegar += 1800;
   EXPECT_EQ(proba("jan", "zle"), 401);
-  std::this_thread::sleep_for(1800ms);
+  *zegar += 1800;
   EXPECT_EQ(proba("jan", "jan-haslo"), 429) << "the wait doubled to 3 s";
-  std::this_thread::sleep_for(1500ms);
+  *zegar += 1500;
   EXPECT_EQ(proba("jan", "jan-haslo"), 200);
   EXPECT_EQ(proba("jan", "zle"), 401) << "a sign-in forgives the login's failures";
   EXPECT_EQ(proba("admin", "admin-haslo"), 200) << "another login is not held up";
@@ -309,6 +320,8 @@ TEST_F(HttpServer, FailedSignInsWaitLongerEachTimePerLoginAndPerAddress) {
 TEST_F(HttpServer, FailedSignInsFromOneAddressHoldUpEveryLoginFromIt) {
   http_server_options o;
   o.free_failures_per_address = 4;
+  const auto zegar = zegar_testu();  // the 5 s never pass, however slow the calls
+  o.clock = [zegar] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(zegar->load())); };
   o.first_delay = 5000ms;
   uruchom(o);
   auto k = klient();
@@ -340,8 +353,8 @@ TEST_F(HttpServer, WorkAfterTheAnswerHoldsNoConnection) {
   EXPECT_EQ(surowy_klient::status(k.czytaj()), 200);
   // The same connection is served again while the work goes on; one the client ends closes.
   ASSERT_TRUE(k.wyslij("GET /srv/timestamp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
-  EXPECT_EQ(surowy_klient::status(k.czytaj(3s)), 200);
-  EXPECT_TRUE(k.zamkniety(3s));
+  EXPECT_EQ(surowy_klient::status(k.czytaj()), 200);
+  EXPECT_TRUE(k.zamkniety(::dira::test::do_zawieszenia));
   EXPECT_FALSE(zrobione);
   puszczony.set_value();
   server.reset();  // stopping waits for the work
@@ -350,11 +363,13 @@ TEST_F(HttpServer, WorkAfterTheAnswerHoldsNoConnection) {
 
 // 32 simultaneous guesses at one login were all checked although 3 were free.
 TEST_F(HttpServer, SimultaneousGuessesAreCountedBeforeTheyAreChecked) {
-  std::atomic<int> sprawdzone{0};
+  std::atomic<int> sprawdzone{0}, odpowiedziane{0};
   registry.sign_in = [&, wzor = registry.sign_in](store& s, std::string_view login, std::string_view password,
                                                   const unlocked_runner& unlocked) {
     ++sprawdzone;
-    run_unlocked(unlocked, [] { std::this_thread::sleep_for(300ms); });  // all of them overlap
+    // A check goes on once the other attempts have had their answers, so that all of them
+    // overlap however the machine runs them.
+    run_unlocked(unlocked, [&] { ::dira::test::czekaj_na([&] { return odpowiedziane >= 28; }); });
     return wzor(s, login, password, unlocked);
   };
   http_server_options o;
@@ -366,7 +381,9 @@ TEST_F(HttpServer, SimultaneousGuessesAreCountedBeforeTheyAreChecked) {
     proby.push_back(std::async(std::launch::async, [&] {
       auto k = klient();
       k->sign_in("jan", "zgadywane");
-      return k->sign_in_status();
+      const int status = k->sign_in_status();
+      ++odpowiedziane;
+      return status;
     }));
   int odmowy = 0;
   for (auto& p : proby) odmowy += p.get() == 429;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "../../support/czekanie.h"
+
 namespace kit::db::test {
 
 class surowy_klient {
@@ -100,8 +102,9 @@ class surowy_klient {
     return n > 0 || (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE);
   }
 
-  /// What the server sends until it closes or stops for `cisza` (at most 64 KB).
-  std::string czytaj(std::chrono::milliseconds cisza = std::chrono::milliseconds(5000)) {
+  /// What the server sends until it closes, a whole answer is in, or it stops for `cisza` (at
+  /// most 64 KB); the default silence is one only a hung server keeps.
+  std::string czytaj(std::chrono::milliseconds cisza = dira::test::do_zawieszenia) {
     std::string out;
     char buf[4096];
     while (out.size() < 65536) {

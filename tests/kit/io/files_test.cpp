@@ -9,6 +9,7 @@
 #include "kit/io/base64.h"
 #include "kit/io/process.h"
 #include "kit/io/text.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace {
@@ -106,18 +107,18 @@ TEST(process, a_time_out_also_ends_what_the_program_started) {
   // (and holding our output) long after the time-out.
   dira::test::temp_dir dir;
   const auto pid_file = dir / "pid";
+  // The time-out leaves the script ample time to start its child on a loaded machine.
   const auto r = kit::io::run("sh", {"-c", "sleep 30 & echo $! > '" + pid_file.string() + "'; wait"},
-                              std::chrono::milliseconds(300));
+                              std::chrono::seconds(2));
   EXPECT_TRUE(r.timed_out);
-  const pid_t child = std::stoi(dira::test::read_file(pid_file));
-  bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i) {
-    // Gone or a zombie waiting for its new parent: either way it runs no more.
+  const std::string pid = dira::test::read_file(pid_file);
+  ASSERT_FALSE(pid.empty()) << "the script had not started its child";
+  const pid_t child = std::stoi(pid);
+  // Gone or a zombie waiting for its new parent: either way it runs no more.
+  EXPECT_TRUE(dira::test::czekaj_na([&] {
     const std::string st = dira::test::read_file("/proc/" + std::to_string(child) + "/stat");
-    gone = st.empty() || st.find(") Z ") != std::string::npos;
-    if (!gone) ::usleep(10000);
-  }
-  EXPECT_TRUE(gone);
+    return st.empty() || st.find(") Z ") != std::string::npos;
+  }));
 }
 
 TEST(process, find_program) {

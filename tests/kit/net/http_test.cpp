@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/net/local_server.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,14 +37,19 @@ class http_test : public ::testing::Test {
     s.Get("/ftp", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("ftp://127.0.0.1/plik", 302);
     });
-    s.Get("/wolno", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Answers once the test has had its time-out, however long that took.
+    s.Get("/wolno", [this](const httplib::Request&, httplib::Response& res) {
+      dira::test::czekaj_na([this] { return odpuszczono.load(); });
       res.set_content("late", "text/plain");
     });
     srv.start();
   }
-  void TearDown() override { kit::net::set_defaults({}); }
+  void TearDown() override {
+    odpuszczono = true;
+    kit::net::set_defaults({});
+  }
 
+  std::atomic<bool> odpuszczono{false};
   local_server srv, srv2;
   dira::test::temp_dir tmp;
 };
@@ -146,6 +152,7 @@ TEST_F(http_test, cancel_and_time_out_leave_no_file) {
   req.url = srv.url("/wolno");
   req.timeout = std::chrono::milliseconds(200);
   res = kit::net::send(req);
+  odpuszczono = true;
   EXPECT_FALSE(res.ok());
   EXPECT_TRUE(fs::is_empty(tmp.path()));
 }

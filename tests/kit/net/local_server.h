@@ -2,12 +2,15 @@
 // An HTTP server on 127.0.0.1 with a free port, run on its own thread for one test; given a
 // certificate and its key, an HTTPS one.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "support/czekanie.h"
 
 namespace dira::test {
 
@@ -26,7 +29,7 @@ class local_server {
   void start() {
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!czekaj_na([this] { return m_server->is_running(); })) ADD_FAILURE() << "the test server did not start";
   }
   void stop() {
     if (!m_thread.joinable()) return;

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
 #include "kit/net/http.h"
 #include "kit/net/local_server.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,15 +94,17 @@ TEST(Soap, AnswersOfTheServiceAreToldApart) {
   std::mutex m;
   std::vector<std::string> akcje, typy, autoryzacje;
   const std::string koperta = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">";
-  auto odpowiedz = [&](const std::string& sciezka, int status, std::string tresc, int czekaj_ms = 0) {
-    srv.server().Post(sciezka, [&, status, tresc, czekaj_ms](const httplib::Request& q, httplib::Response& r) {
+  // The slow operation answers only once its caller has given up, however long that takes.
+  std::atomic<bool> odpuszczono{false};
+  auto odpowiedz = [&](const std::string& sciezka, int status, std::string tresc, bool wolna = false) {
+    srv.server().Post(sciezka, [&, status, tresc, wolna](const httplib::Request& q, httplib::Response& r) {
       {
         std::lock_guard l(m);
         akcje.push_back(q.get_header_value("SOAPAction"));
         typy.push_back(q.get_header_value("Content-Type"));
         autoryzacje.push_back(q.get_header_value("Authorization"));
       }
-      if (czekaj_ms) std::this_thread::sleep_for(std::chrono::milliseconds(czekaj_ms));
+      if (wolna) dira::test::czekaj_na([&] { return odpuszczono.load(); });
       r.status = status;
       r.set_content(tresc, "text/xml; charset=utf-8");
     });
@@ -116,7 +120,7 @@ TEST(Soap, AnswersOfTheServiceAreToldApart) {
   odpowiedz("/blad", 500,
             koperta + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>Brak "
                       "uprawnień</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>");
-  odpowiedz("/wolna", 200, koperta + "<SOAP-ENV:Body/></SOAP-ENV:Envelope>", 1500);
+  odpowiedz("/wolna", 200, koperta + "<SOAP-ENV:Body/></SOAP-ENV:Envelope>", true);
   srv.start();
   const struct {
     const char* sciezka;
@@ -133,14 +137,15 @@ TEST(Soap, AnswersOfTheServiceAreToldApart) {
   };
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.sciezka);
-    const auto t0 = std::chrono::steady_clock::now();
+    // The time-out leaves the answers that come at once room on a loaded machine; the slow one
+    // comes after the call has returned, so the call ends by the time-out or not at all.
     const auto w = kit::net::soap_send({.endpoint = srv.url(c.sciezka),
                                         .action = "urn:sprawdzPrzesylkePl",
                                         .body_xml = cialo,
                                         .username_token = std::pair("geodeta", "tajne"),
-                                        .timeout = std::chrono::milliseconds(500),
+                                        .timeout = std::chrono::seconds(3),
                                         .credentials_host = "127.0.0.1"});
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    if (std::string_view(c.sciezka) == "/wolna") odpuszczono = true;
     EXPECT_EQ(w.status, c.status);
     EXPECT_EQ(w.ok, c.ok);
     EXPECT_EQ(w.fault, c.fault);

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QImage>
 #include <QPainter>
@@ -44,6 +43,7 @@
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -374,11 +374,11 @@ TEST_F(AtlasTab, TheStoredWzdeIsEditedAndStoredAgainAPictureFromAFileCannotBe) {
 }  // namespace
 
 namespace {
-/// Waits past the find box's 300 ms delay.
-void po_zwloce() {
-  QEventLoop p;
-  QTimer::singleShot(400, &p, &QEventLoop::quit);
-  p.exec();
+/// Waits until the find box has filtered: its delay timer has nothing left to run.
+void po_zwloce(QLineEdit* pole) {
+  auto* zwloka = pole->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(zwloka);
+  ASSERT_TRUE(dira::test::czekaj_az([&] { return !zwloka->isActive(); }));
 }
 QStringList widoczne_arkusze(const QTreeWidget& t) {
   QStringList w;
@@ -422,7 +422,7 @@ TEST_F(AtlasTab, TheFrameChoosersFindBoxNarrowsTheSheetsAndNeverReturnsAHiddenOn
                                               {"", {"1", "2"}},       // cleared: all again
                                               {"x", {}}}) {           // nothing
     d.szukaj->setText(QString::fromUtf8(p.tekst));
-    po_zwloce();
+    po_zwloce(d.szukaj);
     EXPECT_EQ(widoczne_arkusze(*d.view), p.arkusze) << p.tekst;
   }
   // Nothing listed: OK chooses nothing.
@@ -431,17 +431,17 @@ TEST_F(AtlasTab, TheFrameChoosersFindBoxNarrowsTheSheetsAndNeverReturnsAHiddenOn
 
   // Sheet 1 current, then filtered out: the choice moves to the listed sheet 2.
   d.szukaj->clear();
-  po_zwloce();
+  po_zwloce(d.szukaj);
   d.view->setCurrentItem(d.view->topLevelItem(0));
   d.szukaj->setText("2");
-  po_zwloce();
+  po_zwloce(d.szukaj);
   EXPECT_EQ(d.id(), ramka2);
   QMetaObject::invokeMethod(d.findChild<QDialogButtonBox*>(), "accepted");
   EXPECT_TRUE(d.ok);
 
   // The tab's own list keeps the searched text across a reload.
   tab->szukaj->setText("2");
-  po_zwloce();
+  po_zwloce(tab->szukaj);
   tab->zaladuj_tr();
   EXPECT_EQ(widoczne_arkusze(*tab->view), (QStringList{"2"}));
 }
@@ -531,11 +531,6 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   const int64_t r0 = tab->view->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
   const int64_t r1 = tab->view->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toLongLong();
   const auto mapa_ramki = [&](int64_t id) { return licz("select count(*) from Obj where Dira=" + std::to_string(id)); };
-  const auto poczekaj = [] {
-    QEventLoop p;
-    QTimer::singleShot(200, &p, &QEventLoop::quit);
-    p.exec();
-  };
 
   bool sprawdzono = false, zablokowana = false;
   tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
@@ -550,7 +545,8 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
       QTimer::singleShot(0, &d, [&] { zablokowana = tab->fgis->widgety().GIS->locked(); });
       QTimer::singleShot(0, d.BitBtn2, &QPushButton::click);  // heard before the first frame is built
       d.BitBtn1Click();
-      poczekaj();
+      // The run's end is told through the dialog's timer: until then its button reads "Przerwij".
+      EXPECT_TRUE(dira::test::czekaj_az([&] { return d.BitBtn2->text() == "Anuluj"; }));
       EXPECT_TRUE(d.wynik.przerwano);
       EXPECT_TRUE(d.isVisible());
       EXPECT_TRUE(d.BitBtn1->isEnabled());

@@ -28,6 +28,7 @@
 #include "model/helpers/maly_projekt.h"
 #include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(EdycjaMapy, AnEditOverAnotherSurveyorsChangeIsPutBackAndTheMapShowsTheCha
   dira::session().toast = [&](std::string_view t) { komunikaty.emplace_back(t); };
   const V inne{M, 1, 30, 30, 40, 40, 30};
   const auto inny_przesuwa = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // stamps count milliseconds
+    dira::test::po_milisekundach();  // stamps count milliseconds
     auto db2 = drugie_polaczenie();
     ASSERT_TRUE(db2);
     auto r = db2->retrieve("Obj", a);
@@ -203,7 +204,7 @@ TEST_F(EdycjaMapy, AnEditOverAnotherSurveyorsChangeIsPutBackAndTheMapShowsTheCha
 
   // Moved once more by the other: Delete keeps the parcel, on the map as they left it.
   const V jeszcze{M, 1, 50, 50, 60, 60, 50};
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  dira::test::po_milisekundach();
   {
     auto db2 = drugie_polaczenie();
     auto r = db2->retrieve("Obj", a);
@@ -257,7 +258,7 @@ TEST_F(EdycjaMapy, TheLabelDialogRefusesOnlyAChangeStoredWhileItIsOpen) {
   std::vector<std::string> komunikaty;
   dira::session().toast = [&](std::string_view t) { komunikaty.emplace_back(t); };
   const auto inny_pisze = [&](int64_t id, const std::string& t) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // stamps count milliseconds
+    dira::test::po_milisekundach();  // stamps count milliseconds
     auto db2 = drugie_polaczenie();
     ASSERT_TRUE(db2 && db2->update_field("Obj", id, "Etykieta", t));
   };

@@ -29,6 +29,7 @@
 #include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
 #include "support/test_support.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST_F(LaczenieDzialekZmianaInnego, TheMenuItemRefusesAParcelAnotherChangedAndJo
   ASSERT_TRUE(ksztalt());
 
   // The stamps count milliseconds: the other's save comes clearly after the map's reading.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  dira::test::po_milisekundach();
   {
     auto db2 = drugie_polaczenie();
     ASSERT_TRUE(db2);

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "common/ui/tpnar_dod_dlg.h"
 #include "model/helpers/maly_projekt.h"
 #include "reports/magazyn_testowy.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -70,9 +70,7 @@ TEST_F(ImportNotatekDlg, ReadsTheChosenDevicesEntriesImportsOneAndStoresTheDevic
   EXPECT_EQ(d.urzadzenie->tekst(), "Telefon Jana [ABC123]");
   EXPECT_TRUE(pytania.empty()) << "the box is asked once the dialog is shown";
   d.show();
-  QElapsedTimer t;
-  t.start();
-  while (pytania.empty() && t.elapsed() < 5000) QApplication::processEvents();
+  ASSERT_TRUE(test::czekaj_az([&] { return !pytania.empty(); }));
   ASSERT_EQ(pytania, std::vector<std::string>{"ABC123"});
   EXPECT_FALSE(d.Timer1->isActive()) << "read once";
 
@@ -128,9 +126,9 @@ TEST_F(ImportNotatekDlg, WithoutADeviceTheBoxIsNotAsked) {
   int pytania = 0;
   Tpnar_import_dlg d(m_k, [&](const std::string&) { ++pytania; return odpowiedz_skrzynki{stan_skrzynki::brak_polaczenia, {}}; }, m_r);
   d.show();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 400) QApplication::processEvents();
+  // The reading the dialog defers to its shown state has had its turn.
+  test::zdarzenia_biezace();
+  ASSERT_TRUE(test::czekaj_az([&] { return !d.Timer1->isActive(); }));
   EXPECT_EQ(pytania, 0);
   EXPECT_TRUE(m_informacje.isEmpty()) << "nothing said on opening";
   d.cxButton1->click();

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +16,7 @@
 #include <QWheelEvent>
 #include <fstream>
 
+#include "support/czekanie.h"
 #include "common/konwersje.h"
 #include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/tgis_war_move_pkt_dlg.h"
@@ -37,12 +37,6 @@
 namespace {
 
 using namespace dira;
-
-void czekaj(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 class Zakladka : public ::testing::Test {
  protected:
@@ -144,7 +138,7 @@ TEST_F(Zakladka, an_edit_in_the_form_is_written_back_with_the_layers_question) {
     w.ok = true;
   };
   f->edytuj_wiersz();
-  czekaj(50);
+  ASSERT_TRUE(test::czekaj_az([&] { return !warstwy.empty(); }));
   ASSERT_EQ(warstwy.size(), 1u) << "the boundary point is a vertex of parcels";
   EXPECT_TRUE(warstwy[0].contains("EGB_DzialkaEwidencyjna"));
   EXPECT_FALSE(warstwy[0].contains("Punkty"));
@@ -177,7 +171,7 @@ TEST_F(Zakladka, a_new_point_and_the_bulk_change_of_the_chosen_rows) {
     e.ok = true;
   };
   f->mnu_dod_pktClick();
-  czekaj(50);
+  ASSERT_TRUE(test::czekaj_az([&] { return id_punktu("N1") > 0; }));
   const int64_t nowy = id_punktu("N1");
   ASSERT_GT(nowy, 0);
   EXPECT_EQ(grid().shown_count(), 167);

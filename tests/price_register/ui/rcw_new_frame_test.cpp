@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -21,6 +20,7 @@
 #include "kit/gis/sources.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/net/local_server.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -105,15 +105,10 @@ TEST(RcwNewFrame, AnImportedFileIsListedMappedAndChosenOnTheMap) {
   ASSERT_NE(szukaj, nullptr);
   szukaj->setText("bezprzetargowa");
   EXPECT_EQ(f.grid()->model()->rowCount(), 2) << "not before the pause";
-  QElapsedTimer zegar;
-  zegar.start();
-  while (zegar.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_EQ(f.grid()->model()->rowCount(), 1);
+  ASSERT_TRUE(test::czekaj_az([&] { return f.grid()->model()->rowCount() == 1; }));
   EXPECT_EQ(wiersz(*f.grid(), 0)[0], "1412/2023/2");
   szukaj->clear();
-  zegar.restart();
-  while (zegar.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(f.grid()->model()->rowCount(), 2);
+  EXPECT_TRUE(test::czekaj_az([&] { return f.grid()->model()->rowCount() == 2; }));
 
   // The same file again adds nothing.
   t.pliki = {QString::fromStdString(fixture.string())};

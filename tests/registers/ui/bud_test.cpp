@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QEventLoop>
 #include <QTimer>
 #include <QMenu>
 #include <QToolBar>
@@ -31,6 +30,7 @@
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/dzialki_ramki.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -451,16 +451,18 @@ TEST(BudBlok, ThePremisesOfTheFocusedBuildingFollowItsLinks) {
     const auto b = p.db().retrieve("Obj", "(gml_id=?)", {kit::value(bud)}, "id");
     ASSERT_TRUE(b);
     ASSERT_TRUE(s->locate_key(b->id));
-    QEventLoop l;
-    QTimer::singleShot(400, &l, &QEventLoop::quit);
-    l.exec();
-    std::vector<std::string> idl;
-    auto& t = r.bud->tlok();
-    for (t.first(); !t.eof(); t.next()) idl.push_back(t.as_text("idl"));
-    std::ranges::sort(idl);
     auto w = lokale;
     std::ranges::sort(w);
-    EXPECT_EQ(idl, w);
+    const auto lista = [&] {
+      std::vector<std::string> idl;
+      auto& t = r.bud->tlok();
+      for (t.first(); !t.eof(); t.next()) idl.push_back(t.as_text("idl"));
+      std::ranges::sort(idl);
+      return idl;
+    };
+    // The premises load once the focus rests.
+    test::czekaj_az([&] { return lista() == w; });
+    EXPECT_EQ(lista(), w);
   }
 
   // "Usuń lokal" of the focused premises: No keeps it, Yes takes it off the list and the project.

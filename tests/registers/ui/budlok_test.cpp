@@ -20,12 +20,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/io/ini.h"
@@ -198,14 +197,7 @@ TEST_F(Budlok, TheSheetFollowsTheFocusOnceItRests) {
   EXPECT_TRUE(r.budlok->findChild<QAction*>("mnu_druk1")->isEnabled());
   for (int i = 1; i <= 4; ++i) bud->siatka()->focus_display_row(i);
   EXPECT_TRUE(zawiera(idb_wiersza(0))) << "nothing built before the focus rests";
-  QElapsedTimer t;
-  t.start();
-  while (!zawiera(idb_wiersza(4)) && t.elapsed() < 5000) {
-    QEventLoop l;
-    QTimer::singleShot(20, &l, &QEventLoop::quit);
-    l.exec();
-  }
-  EXPECT_TRUE(zawiera(idb_wiersza(4)));
+  EXPECT_TRUE(test::czekaj_az([&] { return zawiera(idb_wiersza(4)); }));
   EXPECT_FALSE(zawiera(idb_wiersza(1)));
   EXPECT_TRUE(zawiera("INFORMACJA O BUDYNKU"));
 }
@@ -405,23 +397,16 @@ TEST(BudlokLokale, APremisesSheetMovesTheBuildingsListToItsBuilding) {
     ASSERT_NE(bud->focused_key(), budynek) << "the first building is another";
     const QStringList przed = f.karta().texts();
     lok->focus_display_row(2);
-    QElapsedTimer t;
-    t.start();
     auto zawiera = [&](const QString& s) {
       return std::ranges::any_of(f.karta().texts(), [&](const QString& x) { return x.contains(s); });
     };
-    while (!zawiera(idl) && t.elapsed() < 5000) {
-      QEventLoop l;
-      QTimer::singleShot(20, &l, &QEventLoop::quit);
-      l.exec();
-    }
+    EXPECT_TRUE(test::czekaj_az([&] { return zawiera(idl); }));
     EXPECT_TRUE(zawiera("INFORMACJA O LOKALU"));
     EXPECT_TRUE(zawiera(idl));
     EXPECT_EQ(bud->focused_key(), budynek);
     // Resting there builds nothing more: the building's move was not taken for a focus change.
-    QEventLoop l;
-    QTimer::singleShot(400, &l, &QEventLoop::quit);
-    l.exec();
+    ASSERT_TRUE(test::czekaj_az([&] { return !f.karta_czeka(); }));
+    test::zdarzenia_biezace();
     EXPECT_TRUE(zawiera("INFORMACJA O LOKALU"));
     EXPECT_NE(f.karta().texts(), przed);
   }

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QTableView>
 #include <QToolBar>
@@ -22,6 +21,7 @@
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/dzialki_ramki.h"
 #include "registers/ui/osoby_frame.h"
+#include "support/czekanie.h"
 
 namespace {
 
@@ -66,11 +66,6 @@ class Osoby : public ::testing::Test {
       out.push_back(s);
     }
     return out;
-  }
-  void czekaj(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   std::string gml_w_fokusie() {
     auto* g = r.osoby->lista_osob()->siatka();
@@ -156,11 +151,11 @@ TEST_F(Osoby, TheObjectsFollowTheSubjectOnceTheFocusRests) {
   EXPECT_TRUE(r.osoby->Timer1.isActive());
   EXPECT_EQ(obiekty(), przed) << "nothing reloaded while the focus moves";
   g->focus_display_row(bez);
-  czekaj(450);
-  EXPECT_FALSE(r.osoby->Timer1.isActive());
+  ASSERT_TRUE(test::czekaj_az([&] { return !r.osoby->Timer1.isActive(); }));
   EXPECT_EQ(obiekty(), oczekiwane(gml_w_fokusie()));
   g->focus_display_row(z_obiektami);
-  czekaj(450);
+  test::zdarzenia_biezace();
+  ASSERT_TRUE(test::czekaj_az([&] { return !r.osoby->Timer1.isActive(); }));
   EXPECT_EQ(obiekty(), przed);
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QPushButton>
@@ -50,28 +49,12 @@
 #include "registers/ui/powiazania_frame.h"
 #include "registers/ui/tjr_wyb_dlg.h"
 #include "registers/zaznaczenia_dz.h"
+#include "support/czekanie.h"
 
 namespace {
 
 using namespace dira;
-
-void czekaj(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Timers fire late on a loaded machine: wait for the effect itself, with a generous limit.
-template <class F>
-bool czekaj_az(F&& warunek, int limit_ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!warunek()) {
-    if (t.elapsed() > limit_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using dira::test::czekaj_az;
 
 int64_t id_dzialki(kit::db::store& db, const std::string& idd) {
   const auto r = db.retrieve("Obj", "(typ=?) and (jsonget(attr,'idDzialki')=?)", {std::string(klasa_dzialki), idd}, "id");
@@ -240,7 +223,7 @@ TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
   ASSERT_TRUE(grid().locate_key(b));
   EXPECT_TRUE(pokazane.empty()) << "not at once";
   ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
-  czekaj(150);
+  ASSERT_TRUE(czekaj_az([&] { return !r.dzialki->Timer1.isActive(); }));
   ASSERT_EQ(pokazane.size(), 1u) << "quick moves make one update";
   EXPECT_EQ(pokazane[0].first, b);
   EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.194");
@@ -432,7 +415,7 @@ TEST_F(Panele, neighbours_are_marked_from_the_map_and_the_focus_comes_back) {
   EXPECT_EQ(std::find(s.begin(), s.end(), a), s.end()) << "not the parcel itself";
   EXPECT_EQ(grid().focused_key(), a);
   ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
-  czekaj(150);
+  ASSERT_TRUE(czekaj_az([&] { return !r.dzialki->Timer1.isActive(); }));
   EXPECT_EQ(pokazane.size(), 1u) << "only the first focus, not the marking's moves, makes a parcel current";
 }
 
@@ -696,7 +679,7 @@ TEST_F(Panele, a_parcel_replaced_from_another_project_keeps_its_row_under_the_co
   ASSERT_TRUE(grid().set_marked(a, true));
   ASSERT_TRUE(grid().locate_key(b));
   ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
-  czekaj(100);
+  ASSERT_TRUE(czekaj_az([&] { return !r.dzialki->Timer1.isActive(); }));
   pokazane.clear();
   const auto przed = pokazane_idd();
   auto ids = wiersze();
@@ -709,7 +692,7 @@ TEST_F(Panele, a_parcel_replaced_from_another_project_keeps_its_row_under_the_co
   EXPECT_TRUE(grid().is_marked(kopia));
   EXPECT_EQ(grid().marked_count(), 1);
   EXPECT_EQ(grid().focused_key(), b);
-  czekaj(300);
+  ASSERT_TRUE(czekaj_az([&] { return !r.dzialki->Timer1.isActive(); }));
   EXPECT_TRUE(pokazane.empty()) << "no other parcel shown";
 
   // The focused parcel itself: the list stays on it, under its new id.

@@ -2,7 +2,6 @@
 // object leaves the extract, a request made while busy is served by the retry timer, and
 // "Zapisz do operatu" files the PDF as an operat item of the project.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,6 +29,7 @@
 #include "../wypis/projekt_wypisu.h"
 #include "kit/report/engine.h"
 #include "model/project_model.h"
+#include "support/czekanie.h"
 
 
 namespace {
@@ -129,10 +129,7 @@ TEST_F(panel_wypisu, a_refused_object_leaves_the_extract_and_a_busy_panel_retrie
   f.ustaw_dzialke(dz(4), true);
   EXPECT_EQ(f.dane().id, dz(0));
   f.wypis_runing = false;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(f.dane().id, dz(4));
+  EXPECT_TRUE(test::czekaj_az([&] { return f.dane().id == dz(4); }));
 }
 
 TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {

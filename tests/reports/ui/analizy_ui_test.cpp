@@ -1,7 +1,7 @@
 // The register analyses run from the template menu of the tab "Raporty" over the county's
 // project through their scope dialogs into the preview.
 #include <QApplication>
-#include <QElapsedTimer>
+#include <memory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,25 +32,33 @@
 #include "reports/ui/trap_klu_dlg.h"
 #include "reports/ui/trap_przec_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 
 namespace {
 
 using namespace dira;
 
-/// Answers the next modal window of type D with `f`, a message box by accepting it.
+/// Answers the next modal window of type D with `f`, a message box by accepting it, looking
+/// every 50 ms (by default for as long as only a hang keeps a window away); the flag it gives
+/// is cleared once it has answered or given up.
 template <class D, class F>
-void odpowiedz(F f, int proby = 100) {
+std::shared_ptr<bool> odpowiedz(F f, int proby = test::proby_co(50), std::shared_ptr<bool> zyje = std::make_shared<bool>(true)) {
   QTimer::singleShot(50, [=] {
     QWidget* w = QApplication::activeModalWidget();
     if (auto* d = dynamic_cast<D*>(w)) {
+      *zyje = false;
       f(*d);
     } else if (auto* m = dynamic_cast<QMessageBox*>(w)) {
+      *zyje = false;
       m->accept();
     } else if (proby > 0) {
-      odpowiedz<D>(f, proby - 1);
+      odpowiedz<D>(f, proby - 1, zyje);
+    } else {
+      *zyje = false;
     }
   });
+  return zyje;
 }
 
 class analizy_ramki : public ::testing::Test {
@@ -177,15 +185,13 @@ TEST_F(analizy_ramki, the_land_use_analysis_needs_the_parcel_layer_and_keeps_its
   QAction* a = pozycja("Analiza klasoużytków");
   ASSERT_NE(a, nullptr);
   bool dialog = false;
-  odpowiedz<Trap_ana_kl_dlg>([&dialog](Trap_ana_kl_dlg& d) {
+  const auto odpowiada = odpowiedz<Trap_ana_kl_dlg>([&dialog](Trap_ana_kl_dlg& d) {
     dialog = true;
     d.reject();
   }, 5);
   a->trigger();
   // The answerer gives up within the test, so that it answers no later test's window.
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(test::czekaj_az([&] { return !*odpowiada; }));
   EXPECT_FALSE(dialog);
   EXPECT_EQ(f.dokument().page_count(), 0);
 

@@ -3,7 +3,6 @@
 // the surveyor says so - a new layer, a named layer kept when its replacement is refused.
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +22,7 @@
 #include "model/opcje.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_wyk_dlg.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 
 namespace {
@@ -34,7 +34,7 @@ using namespace dira;
 class odpowiedzi {
  public:
   using krok = std::function<bool(QWidget*)>;
-  explicit odpowiedzi(std::deque<krok> kroki) : m_kroki(std::move(kroki)) { zaplanuj(300); }
+  explicit odpowiedzi(std::deque<krok> kroki) : m_kroki(std::move(kroki)) { zaplanuj(test::proby_co(30)); }
   QStringList pytania;
   bool wszystkie() const { return m_kroki.empty(); }
 
@@ -45,7 +45,7 @@ class odpowiedzi {
       if (auto* m = qobject_cast<QMessageBox*>(w)) pytania << m->text();
       if (w && !m_kroki.empty() && m_kroki.front()(w)) {
         m_kroki.pop_front();
-        if (!m_kroki.empty()) zaplanuj(300);
+        if (!m_kroki.empty()) zaplanuj(test::proby_co(30));
         return;
       }
       if (proby > 0 && !m_kroki.empty()) zaplanuj(proby - 1);
@@ -120,10 +120,8 @@ class laczenie_ui : public ::testing::Test {
     bieg_zakonczony = false;
     f.start_rap(0, "Propozycje łączenia działek", dir_dane + "raporty/zestawienia/propozycje_laczenia.rpt.xml");
     bieg_zakonczony = true;
-    QElapsedTimer t;
-    t.start();
-    while (!o.wszystkie() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QApplication::processEvents();
+    test::czekaj_az([&] { return o.wszystkie(); });
+    test::zdarzenia_biezace();
   }
   std::vector<int64_t> obiekty(const std::string& typ) {
     std::vector<int64_t> out;

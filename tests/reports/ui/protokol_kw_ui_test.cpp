@@ -19,6 +19,7 @@
 #include "model/opcje.h"
 #include "reports/ui/protokol_kw_ui.h"
 #include "reports/ui/trap_frame.h"
+#include "support/czekanie.h"
 #include "support/pliki_pdf.h"
 #include "support/sesja_testowa.h"
 
@@ -27,7 +28,7 @@ namespace {
 using namespace dira;
 
 template <class D, class F>
-void odpowiedz(F f, int proby = 100) {
+void odpowiedz(F f, int proby = test::proby_co(50)) {
   QTimer::singleShot(50, [=] {
     QWidget* w = QApplication::activeModalWidget();
     if (auto* d = dynamic_cast<D*>(w)) {

@@ -16,6 +16,7 @@
 #include "model/opcje.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_zmiany_dlg.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/rest.h"
@@ -154,7 +155,7 @@ TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
         QTimer::singleShot(30, [&, proby] { ok(proby - 1); });
       }
     };
-    QTimer::singleShot(30, [&] { ok(1000); });
+    QTimer::singleShot(30, [&] { ok(test::proby_co(30)); });
     f.start_rap(0, p.nazwa, dir_dane + "raporty/zestawienia/" + p.plik);
     EXPECT_EQ(wynik, "") << p.plik;
     EXPECT_EQ(f.stan().trap.record_count(), 2) << p.plik;

@@ -24,6 +24,7 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 
 namespace {
@@ -31,7 +32,7 @@ namespace {
 using namespace dira;
 
 /// Answers the options dialog when it shows: `ustaw` sets its controls, then OK or "Anuluj".
-void odpowiedz(std::function<void(Trap_wzde_arch_dlg&)> ustaw, bool ok = true, int proby = 100) {
+void odpowiedz(std::function<void(Trap_wzde_arch_dlg&)> ustaw, bool ok = true, int proby = test::proby_co(30)) {
   QTimer::singleShot(30, [=] {
     if (auto* d = dynamic_cast<Trap_wzde_arch_dlg*>(QApplication::activeModalWidget())) {
       if (ustaw) ustaw(*d);
@@ -43,7 +44,7 @@ void odpowiedz(std::function<void(Trap_wzde_arch_dlg&)> ustaw, bool ok = true, i
 }
 
 /// Closes the next message box, keeping its text.
-void zamknij_komunikat(std::shared_ptr<QString> tekst, int proby = 200) {
+void zamknij_komunikat(std::shared_ptr<QString> tekst, int proby = test::proby_co(30)) {
   QTimer::singleShot(30, [=] {
     if (auto* m = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       *tekst = m->text();

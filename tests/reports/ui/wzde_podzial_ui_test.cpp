@@ -43,6 +43,7 @@
 #include "reports/ui/trap_wzde_dlg.h"
 #include "reports/ui/wzde_podzial_ui.h"
 #include "reports/wzde_stan_nowy.h"
+#include "support/czekanie.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
 #include "map_service/usluga_sceny.h"
@@ -54,7 +55,7 @@ using namespace dira;
 /// The notes of missing contour layers the dialog's OK showed, answered as the surveyor would.
 QStringList s_uwagi;
 
-void odpowiedz(std::function<void(Trap_wzde_dlg&)> ustaw, int proby = 100) {
+void odpowiedz(std::function<void(Trap_wzde_dlg&)> ustaw, int proby = test::proby_co(30)) {
   QTimer::singleShot(30, [=] {
     if (auto* d = dynamic_cast<Trap_wzde_dlg*>(QApplication::activeModalWidget())) {
       if (ustaw) ustaw(*d);
@@ -236,7 +237,7 @@ TEST_F(wzde_podzial_ui, the_layers_of_new_parcels_leave_out_the_working_layers) 
       QTimer::singleShot(30, [&, proby] { zamknij(proby - 1); });
     }
   };
-  QTimer::singleShot(30, [&] { zamknij(100); });
+  QTimer::singleShot(30, [&] { zamknij(test::proby_co(30)); });
   f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
               dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
   EXPECT_EQ(oferowane, (QStringList{"EGB_DzialkaEwidencyjna", "Moje notatki", "NOWE"}));
@@ -295,7 +296,7 @@ TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_
     }
     d->BitBtn1->click();
   };
-  QTimer::singleShot(30, [&] { wybierz(300); });
+  QTimer::singleShot(30, [&] { wybierz(test::proby_co(30)); });
   f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
               dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
   session().mapa = nullptr;
@@ -374,7 +375,7 @@ TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and
       }
       if (proby > 0) QTimer::singleShot(30, &straz, [&, proby] { odpowiadaj(proby - 1); });
     };
-    QTimer::singleShot(30, &straz, [&] { odpowiadaj(200); });
+    QTimer::singleShot(30, &straz, [&] { odpowiadaj(test::proby_co(30)); });
     f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
                 dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
     EXPECT_EQ(pytanie,

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "kit/ui/web/web_view.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 // The browser engine is built without the sanitizers: its own allocator pairs sizes that
@@ -82,10 +83,7 @@ TEST(WebView, ALocalPageRunsScriptsPrintsAndGoesBack) {
     EXPECT_EQ(v.url().fileName(), "a.html");
   }
   // The engine lets go of the profile's files a moment after the view.
-  QEventLoop petla;
-  QTimer::singleShot(3000, &petla, &QEventLoop::quit);
-  petla.exec();
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(dira::test::czekaj_az([&] { return !std::filesystem::exists(folder); }));
 }
 
 }  // namespace
