@@ -313,7 +313,10 @@ void Tmainfrm::timer_start_tick() {
   auto& s = session();
   wymus_zmiane_hasla_przy_starcie(this);
   if (std::exchange(m_opcje_po_zmianie_hasla, false)) wczytaj_opcje_usera();
-  const bool otwarte = !m_konf.parametry.empty() && otworz_z_wiersza(*this, m_przel, m_konf.parametry);
+  // A project opened since the window showed (from the list, a dropped file) stays: closing it
+  // for the last one lost what the user had opened, and the panels' hold on it.
+  const bool otwarte = (!m_konf.parametry.empty() && otworz_z_wiersza(*this, m_przel, m_konf.parametry)) ||
+                       m_projekt->otwarty();
   std::error_code ec;
   // A surveyor of an office works in its served project: it opens at the start.
   if (!otwarte && serwer_projektu(m_konf.ustawienia)) db_open({}, true);

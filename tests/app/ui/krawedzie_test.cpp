@@ -284,6 +284,27 @@ TEST_F(Krawedzie, AfterRestoringTheDefaultLayoutTheNextCloseWritesNoLayout) {
   }
 }
 
+// The start opens the last project 100 ms after the window shows: a project opened before then
+// was closed under the user and opened again, every panel's and caller's hold on its store
+// left dangling (a test that had opened one crashed once a loaded machine let the tick run).
+TEST_F(Krawedzie, AProjectOpenedBeforeTheStartsOwnOpeningStaysOpen) {
+  const auto a = dir / "a.kk5", b = dir / "b.kk5";
+  {
+    Tmainfrm okno(konf());
+    ASSERT_TRUE(okno.db_open(b, false));
+    okno.close();
+  }
+  Tmainfrm okno(konf());
+  ASSERT_EQ(okno.last_db_name, b.string()) << "the last project, which the start would open";
+  ASSERT_TRUE(okno.db_open(a, false));
+  auto* db = okno.proj().Database();
+  ASSERT_TRUE(db->execute("create table znacznik (x)"));
+  okno.timer_start_tick();
+  EXPECT_EQ(okno.proj().plik(), a);
+  ASSERT_EQ(okno.proj().Database(), db) << "neither closed nor opened again";
+  EXPECT_TRUE(db->execute_list("select count(*) from znacznik"));
+}
+
 // --- the command line ---
 
 TEST_F(Krawedzie, ABareProjectGoesToTheTopOfLastIniAndDashOLeavesItAlone) {

@@ -13,6 +13,7 @@
 #include "common/session.h"
 #include "gml/import_gml.h"
 #include "registers/ui/info_dz_frame.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 #include "map/ui/narzedzia_wyboru.h"
 #include "map/ui/tgis_frame.h"
@@ -47,8 +48,11 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
     QApplication::processEvents();
     auto* fgis = okno.ramki().znajdz<Tgis_frame>("fgis");
     ASSERT_TRUE(fgis);
-    // Only the parcels' layer stays on, as a user would leave it to pick parcels.
+    // Only the parcels' layer stays on, as a user would leave it to pick parcels (the layers
+    // change between the viewer's lock and unlock: a render may be reading them).
+    fgis->widgety().GIS->lock();
     for (auto* l : fgis->mapa().scena().layers()) l->active = l->name == "EGB_DzialkaEwidencyjna";
+    fgis->widgety().GIS->unlock();
     auto* db = session().Database;
     auto dz = db->execute_list("select min(ID) from Obj where Typ='EGB_DzialkaEwidencyjna'");
     ASSERT_TRUE(dz && !dz->rows.empty());
@@ -64,15 +68,13 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
     const QPointF p = fgis->widgety().GIS->map_to_screen(ksztalt->point_on_shape());
     const auto wskazany = fgis->narzedzia().znajdz<dira::narzedzia_wyboru>()->wybierz_w_punkcie(p);
     ASSERT_EQ(wskazany, id);
-    // The pick itself took the click road to the extract.
-    QApplication::processEvents();
-    EXPECT_EQ(wypis->dane().id, id);
-    EXPECT_GT(wypis->dokument().page_count(), 0);
+    // The pick itself took the click road to the extract (a busy panel takes it a moment later).
+    EXPECT_TRUE(test::czekaj_az([&] { return wypis->dane().id == id && wypis->dokument().page_count() > 0; }));
     // A building picked leaves the parcel's extract on screen.
     auto bud = db->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
     ASSERT_TRUE(bud && !bud->rows.empty());
     droga_klikniecia(fgis->panele(), {std::get<int64_t>(bud->rows[0][0]), QStringLiteral("EGB_Budynek")});
-    QApplication::processEvents();
+    test::zdarzenia_biezace();
     EXPECT_EQ(wypis->dane().id, id);
     okno.new_ui();
   }
