@@ -2,7 +2,11 @@
 // Waiting for a condition in a test: until it holds, with a bound only a hang reaches, never a
 // time sized to a fast machine (the tests run on loaded machines too).
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #if __has_include(<QCoreApplication>)
@@ -37,6 +41,13 @@ inline void po_milisekundach() {
   using namespace std::chrono;
   const auto teraz = floor<milliseconds>(system_clock::now());
   czekaj_na([&] { return floor<milliseconds>(system_clock::now()) > teraz + milliseconds(1); });
+}
+
+/// For a child process that stands where its parent kills it: waits for the signal without
+/// end, and ends with the parent should the parent end first.
+[[noreturn]] inline void czekaj_na_zabicie() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (;;) ::pause();
 }
 
 #if __has_include(<QCoreApplication>)

@@ -10,10 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 #include "gml/import_gml.h"
 #include "import_fixture.h"
@@ -22,6 +20,7 @@
 #include "kit/db/store.h"
 #include "model/project_model.h"
 #include "model/projekt_serwera.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -113,8 +112,7 @@ TEST(ZabiciePodczasImportuNaSerwer, Dziecko) {
     const char znak = 'p';
     if (write(fd, &znak, 1) != 1) return;
     close(fd);
-    // The parent kills this process now; a minute later the import would go on.
-    for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::czekaj_na_zabicie();  // the parent kills this process now
   };
   czytaj_gml(db, plik, {}, z);
 }

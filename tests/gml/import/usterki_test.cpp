@@ -9,10 +9,10 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "import_fixture.h"
+#include "support/czekanie.h"
 #include "support/odmowa_zapisu.h"
 #include "model/project_model.h"
 
@@ -222,8 +222,7 @@ TEST(ZabiciePodczasImportu, Dziecko) {
     const char znak = 'p';
     if (write(fd, &znak, 1) != 1) return;
     close(fd);
-    // The parent kills this process now; a minute later the import would go on.
-    for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::czekaj_na_zabicie();  // the parent kills this process now
   };
   import_gml_do_projektu(gml, gml.parent_path(), "projekt", {}, z);
 }
