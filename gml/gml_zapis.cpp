@@ -239,7 +239,17 @@ wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, c
       return koniec(blad_zapisu_gml::zapis, f.docelowy, s);
     }
   }
-  // Every file is complete: only now do they take their names.
+  // Every file is complete; no reference of them names an object the run left out.
+  {
+    std::vector<fs::path> tymczasowe;
+    for (const auto& f : pliki) tymczasowe.push_back(f.tymczasowy);
+    if (!p.domknij_odniesienia(tymczasowe)) {
+      const std::string s = p.szczegoly();
+      for (const auto& f : pliki) usun(f.tymczasowy);
+      return koniec(blad_zapisu_gml::zapis, pliki.front().docelowy, s);
+    }
+  }
+  // Only now do the files take their names.
   for (size_t i = 0; i < pliki.size(); ++i) {
     std::error_code ec;
     fs::rename(pliki[i].tymczasowy, pliki[i].docelowy, ec);

@@ -2,10 +2,14 @@
 // Export of the project's register objects (EGiB "EGB_", GESUT "GES_", BDOT500 "OT_") as GML 3.2
 // documents of the 2021 schemas: one file for all chosen bases, or one file per base.
 //
-// The run streams: objects are read one at a time and written at once, so memory does not
-// grow with the project. What the schemas would refuse is not written: an object that lacks a
-// required element (or whose class is none of the 2021 schemas) is left out whole, a value
-// that fits no type of its optional element is left out alone; both are listed in the result. Each file is written under a temporary name beside its place and
+// The run streams: objects are read one at a time and written at once. What the schemas would
+// refuse is not written: an object that lacks a required element (or whose class is none of
+// the 2021 schemas) is left out whole, a value that fits no type of its optional element is
+// left out alone; both are listed in the result. Once every file is written, a reference to an
+// object the run left out is taken out where the schema lets its object go without it, and
+// stays (its object listed with the reason) where the object needs it: the surveyor is told
+// rather than losing the object and all that refers to it. References to objects the run did not
+// choose (an export of the changes) stay as they are. Each file is written under a temporary name beside its place and
 // renamed into place only when every file of the run is complete: a failed or stopped run
 // leaves no output file (and an existing file of that name as it was). A run killed half way
 // cannot remove its temporary file: the next run to the same file does.
@@ -73,6 +77,9 @@ enum class powod_pominiecia {
   zla_wartosc,           ///< a value that does not fit the element's type or code list
   zly_identyfikator,     ///< lokalnyId or przestrzenNazw not in the national form
   brak_geometrii,        ///< a required geometry is missing or is of a kind the schema does not take
+  /// a reference to an object this run left out (`wartosc` its identity): an optional one is
+  /// taken out, a required one stays (`zostawione`)
+  odniesienie_do_pominietego,
 };
 
 /// One object or value left out. A left-out object is not in the file at all; a left-out value
@@ -81,6 +88,7 @@ struct uwaga_zapisu_gml {
   std::string klasa, gml_id, element, wartosc;
   powod_pominiecia powod = powod_pominiecia::brak_elementu;
   bool obiekt_pominiety = false;
+  bool zostawione = false;  ///< a required reference kept, though its target is not in the file
 };
 
 struct wynik_zapisu_gml {
@@ -94,6 +102,8 @@ struct wynik_zapisu_gml {
   int obiekty = 0;             ///< feature members written (presentations not counted)
   int pominiete_obiekty = 0;   ///< objects left out (see uwagi)
   int pominiete_wartosci = 0;  ///< values of optional elements left out
+  int pominiete_odniesienia = 0;  ///< optional references taken out: their objects were left out
+  int odniesienia_bez_celu = 0;   ///< required references kept whose objects were left out
   /// The first k_max_uwag objects and values left out, in the order met.
   std::vector<uwaga_zapisu_gml> uwagi;
   std::chrono::milliseconds czas{0};

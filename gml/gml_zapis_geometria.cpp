@@ -348,8 +348,11 @@ void pisarz::prezentacja_graficzna() {
   }
   if (!rozpoczeta && m_ob.angle != 0) rozpocznij();
   if (!rozpoczeta) return;
-  linia("<" + p + "obiektPrzedstawiany xlink:type=\"simple\" xlink:href=\"" + koduj_atrybut(m_id_bazowy + "_" + m_wersja) +
-        "\"/>");
+  const std::string id = nazwa_xml(m_id_bazowy + "_" + m_wersja);
+  const size_t od = m_cele_obiektu.size();
+  linia("<" + p + "obiektPrzedstawiany xlink:type=\"simple\" xlink:href=\"" + koduj_atrybut(id) + "\"/>");
+  m_cele_obiektu.push_back(skrot_id(id));
+  grupa_odniesien(skrot_id("geom.P" + std::to_string(numer)), "obiektPrzedstawiany", 1, od, false);
   linia("</" + p + "PrezentacjaGraficzna>");
   linia("</gml:featureMember>");
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -35,19 +36,6 @@ std::vector<double> tablica(const kit::db::record& r, std::string_view kolumna) 
 }
 
 std::string tekst(const kit::db::record& r, std::string_view kolumna) { return kit::to_text(r[kolumna]); }
-
-/// A gml:id must be an XML name: a stored identifier that is none (a digit first, a blank) is
-/// made one, so that the document stays well-formed for every reader.
-std::string nazwa_xml(std::string id) {
-  for (char& c : id) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool dobry = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == '-' || c == '.';
-    if (!dobry) c = '_';
-  }
-  if (id.empty() || (id[0] >= '0' && id[0] <= '9') || id[0] == '-' || id[0] == '.') id.insert(0, "_");
-  return id;
-}
 
 bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -83,6 +71,20 @@ bool przestrzen_nazw(std::string_view s) {
 
 }  // namespace
 
+// A stored identifier that is no XML name (a digit first, a blank) is made one, so that the
+// document stays well-formed for every reader.
+std::string nazwa_xml(std::string id) {
+  for (char& c : id) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool dobry = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.';
+    if (!dobry) c = '_';
+  }
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9') || id[0] == '-' || id[0] == '.') id.insert(0, "_");
+  return id;
+}
+
+
 pisarz::pisarz(kit::db::store& db, const schemat_zapisu& schemat, const opcje_zapisu_gml& o,
                const zdarzenia_zapisu_gml& z, konwersja_2015* konwersja)
     : m_db(db), m_schemat(schemat), m_o(o), m_z(z), m_konwersja(konwersja) {
@@ -117,6 +119,8 @@ void pisarz::wyniki(wynik_zapisu_gml& w) const {
   w.obiekty = m_obiekty;
   w.pominiete_obiekty = m_pominiete_obiekty;
   w.pominiete_wartosci = m_pominiete_wartosci;
+  w.pominiete_odniesienia = m_pominiete_odniesienia;
+  w.odniesienia_bez_celu = m_odniesienia_bez_celu;
   w.uwagi = m_uwagi;
 }
 
@@ -362,6 +366,8 @@ void pisarz::zapisz_obiekt(const przebieg_wierszy& p) {
   m_slowo_bazy = m_ob.typ.substr(0, m_ob.typ.find('_'));
   m_prefiks = kit::ascii_lower(m_slowo_bazy) + ":";
   m_bufor.clear();
+  m_cele_obiektu.clear();
+  m_grupy_obiektu.clear();
   m_problem.reset();
   m_uwagi_obiektu.clear();
 
@@ -396,15 +402,154 @@ void pisarz::zapisz_obiekt(const przebieg_wierszy& p) {
 
   if (m_problem) {
     m_bufor.clear();
+    m_cele_obiektu.clear();
+    m_grupy_obiektu.clear();
+    m_pominiete.insert(skrot_id(nazwa_xml(m_id_bazowy + "_" + m_wersja)));
     ++m_pominiete_obiekty;
     if (m_uwagi.size() < k_max_uwag) m_uwagi.push_back(std::move(*m_problem));
     return;
   }
   wyslij();
+  // The references go with the object: their targets' fate is known once the run is over.
+  const size_t baza = m_cele.size();
+  m_cele.insert(m_cele.end(), m_cele_obiektu.begin(), m_cele_obiektu.end());
+  for (auto g : m_grupy_obiektu) {
+    g.od += baza;
+    g.do_ += baza;
+    m_grupy.push_back(g);
+  }
+  m_cele_obiektu.clear();
+  m_grupy_obiektu.clear();
   ++m_obiekty;
   m_pominiete_wartosci += static_cast<int>(m_uwagi_obiektu.size());
   for (auto& u : m_uwagi_obiektu)
     if (m_uwagi.size() < k_max_uwag) m_uwagi.push_back(std::move(u));
+}
+
+namespace {
+
+/// The value of an attribute ` name="..."` in a line; "" when it has none.
+std::string_view atrybut_linii(std::string_view linia, std::string_view nazwa) {
+  const std::string klucz = " " + std::string(nazwa) + "=\"";
+  const size_t a = linia.find(klucz);
+  if (a == std::string_view::npos) return {};
+  const size_t b = linia.find('"', a + klucz.size());
+  return b == std::string_view::npos ? std::string_view() : linia.substr(a + klucz.size(), b - a - klucz.size());
+}
+
+/// The element of a line "<prefix:name ...": its name without the prefix.
+std::string_view element_linii(std::string_view linia) {
+  const size_t dwukropek = linia.find(':'), koniec = linia.find_first_of(" >/");
+  if (linia.empty() || linia[0] != '<' || dwukropek == std::string_view::npos || koniec <= dwukropek) return {};
+  return linia.substr(dwukropek + 1, koniec - dwukropek - 1);
+}
+
+/// The text of the first element `nazwa` of a block ("<egb:wersjaId>...</...>").
+std::string tekst_bloku(const std::vector<std::string>& blok, std::string_view nazwa) {
+  for (const auto& l : blok)
+    if (element_linii(l) == nazwa) {
+      const size_t a = l.find('>'), b = l.find("</");
+      if (a != std::string::npos && b != std::string::npos && b > a) return l.substr(a + 1, b - a - 1);
+    }
+  return {};
+}
+
+}  // namespace
+
+bool pisarz::domknij_odniesienia(const std::vector<std::filesystem::path>& pliki) {
+  if (m_pominiete.empty()) return true;
+  // The elements whose references to objects left out must stay: without them their object
+  // would have fewer than the schema's minimum (or they sit in a wrapper of their own).
+  const auto klucz = [](uint64_t wlasciciel, std::string_view element) {
+    return wlasciciel * 31 + std::hash<std::string_view>{}(element);
+  };
+  std::unordered_set<uint64_t> zostaja;
+  bool bez_celu = false;
+  for (const auto& g : m_grupy) {
+    int zlych = 0;
+    for (size_t k = g.od; k < g.do_; ++k) zlych += m_pominiete.contains(m_cele[k]) ? 1 : 0;
+    if (zlych == 0) continue;
+    bez_celu = true;
+    if (g.w_opakowaniu || g.ile - zlych < g.min) zostaja.insert(klucz(g.wlasciciel, g.element));
+  }
+  if (!bez_celu) return true;
+
+  auto uwaga = [&](uwaga_zapisu_gml u) {
+    if (m_uwagi.size() < k_max_uwag) m_uwagi.push_back(std::move(u));
+  };
+  auto blad_pliku = [&](const std::string& powod) {
+    m_blad = blad_zapisu_gml::zapis;
+    m_szczegoly = powod;
+    return false;
+  };
+  for (const auto& plik : pliki) {
+    std::filesystem::path nowy = plik;
+    nowy += ".ref~";
+    {
+      std::ifstream we(plik, std::ios::binary);
+      std::ofstream wy(nowy, std::ios::binary | std::ios::trunc);
+      if (!we || !wy) return blad_pliku(std::error_code(errno, std::generic_category()).message());
+      std::vector<std::string> blok;
+      bool w_bloku = false;
+      for (std::string l; std::getline(we, l);) {
+        if (!w_bloku) {
+          if (l == "<gml:featureMember>") {
+            w_bloku = true;
+            blok.assign(1, l);
+          } else {
+            wy << l << '\n';
+          }
+          continue;
+        }
+        blok.push_back(l);
+        if (l != "</gml:featureMember>") continue;
+        w_bloku = false;
+        // The feature's own element is the block's second line.
+        const std::string_view cecha = blok.size() > 1 ? std::string_view(blok[1]) : std::string_view();
+        const std::string id(atrybut_linii(cecha, "gml:id"));
+        const uint64_t wlasciciel = skrot_id(id);
+        const std::string klasa(element_linii(cecha));
+        std::string wersja = tekst_bloku(blok, "wersjaId");
+        for (char& c : wersja)
+          if (c == ':') c = '-';
+        const std::string gml_id =
+            !wersja.empty() && id.ends_with("_" + wersja) ? id.substr(0, id.size() - wersja.size() - 1) : id;
+        for (size_t i = 0; i < blok.size(); ++i) {
+          const std::string& b = blok[i];
+          const auto cel = atrybut_linii(b, "xlink:href");
+          if (cel.empty() || !m_pominiete.contains(skrot_id(cel))) {
+            wy << b << '\n';
+            continue;
+          }
+          const std::string element(element_linii(b));
+          // A subject's or unit's kind inside a wrapper element stays with its wrapper.
+          const auto nad = i > 0 ? element_linii(blok[i - 1]) : std::string_view();
+          const bool w_opakowaniu = nad == "EGB_Podmiot" || nad == "EGB_JednostkaRejestrowa";
+          if (w_opakowaniu || zostaja.contains(klucz(wlasciciel, element))) {
+            ++m_odniesienia_bez_celu;
+            uwaga({klasa, gml_id, element, std::string(cel), powod_pominiecia::odniesienie_do_pominietego, false, true});
+            wy << b << '\n';
+          } else {
+            ++m_pominiete_odniesienia;
+            uwaga({klasa, gml_id, element, std::string(cel), powod_pominiecia::odniesienie_do_pominietego, false});
+          }
+        }
+      }
+      // The collection's closing tag, which has no line break of its own, is no block.
+      if (w_bloku)
+        for (const auto& b : blok) wy << b << '\n';
+      wy.flush();
+      if (!wy) return blad_pliku(std::error_code(errno, std::generic_category()).message());
+    }
+    std::error_code ec;
+    std::filesystem::rename(nowy, plik, ec);
+    if (ec) {
+      std::error_code e2;
+      std::filesystem::remove(nowy, e2);
+      return blad_pliku(ec.message());
+    }
+  }
+  return true;
 }
 
 }  // namespace dira::gml_zapis

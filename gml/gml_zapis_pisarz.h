@@ -4,9 +4,12 @@
 // graphic presentation). gml_zapis.cpp drives it file by file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,12 @@ namespace dira::gml_zapis {
 struct obiekt : obiekt_projektu {
   double angle = 0;
 };
+
+/// An identity as the file's gml:id attributes write it: letters, digits, "_", "-", "." and
+/// bytes of other scripts, another character as "_", never starting with a digit.
+std::string nazwa_xml(std::string id);
+/// The hash the closure of the references knows a written identity by.
+inline uint64_t skrot_id(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
 /// One XML attribute of an element taken from the "element#attribute" members of Attr.
 struct atrybut_xml {
@@ -52,6 +61,10 @@ class pisarz {
   void ustaw_ile(int ile) { m_ile_ob = ile; }
   /// Counts and notes of the run so far.
   void wyniki(wynik_zapisu_gml& w) const;
+  /// Once every file is written (closed, not yet renamed): takes the optional references to
+  /// objects the run left out out of the files and notes the required ones; false with blad()
+  /// when a file cannot be rewritten.
+  bool domknij_odniesienia(const std::vector<std::filesystem::path>& pliki);
 
  private:
   // --- document frame and features (gml_zapis_obiekty.cpp) ---
@@ -87,6 +100,9 @@ class pisarz {
   int zasob_sieciowy(const element_schematu& e);
   int zapisz_linki(const element_schematu& e);
   int linia_referencji(std::string_view nazwa, const std::string& cel);
+  /// The references of one element of the current object written since `od` (an index into
+  /// m_cele_obiektu): kept with its minimum, as the closure of the references needs them.
+  void grupa_odniesien(uint64_t wlasciciel, std::string_view element, int min, size_t od, bool w_opakowaniu);
   /// The version a reference to the target carries (nullopt: no such target).
   std::optional<std::string> wersja_celu(const std::string& gml_id);
   std::optional<std::string> wersja_celu_z_projektu(const std::string& gml_id);
@@ -117,7 +133,8 @@ class pisarz {
 
   // run state (kept across the bases and files of the run)
   int32_t m_licznik = 0;  ///< the element counter of generated identifiers
-  int m_ile_ob = 0, m_l_ob = 0, m_obiekty = 0, m_pominiete_obiekty = 0, m_pominiete_wartosci = 0;
+  int m_ile_ob = 0, m_l_ob = 0, m_obiekty = 0, m_pominiete_obiekty = 0, m_pominiete_wartosci = 0,
+      m_pominiete_odniesienia = 0, m_odniesienia_bez_celu = 0;
   std::vector<uwaga_zapisu_gml> m_uwagi;
   std::string m_ostatnia_klasa = "x";
   std::vector<element_schematu> m_elementy;
@@ -133,6 +150,21 @@ class pisarz {
   std::optional<uwaga_zapisu_gml> m_problem;
   std::vector<uwaga_zapisu_gml> m_uwagi_obiektu;
   std::optional<std::string> m_zla_wartosc;  ///< the last value refused by its type, for the note
+
+  // The references written, for domknij_odniesienia: per object and element its targets (by
+  // the hash of the written identity) and minimum; the identities of the objects left out.
+  struct grupa {
+    uint64_t wlasciciel = 0;  ///< the written gml:id's hash
+    int64_t id_wiersza = 0;   ///< the object's row, for the note
+    std::string_view element;  ///< the element's name, kept in m_nazwy_elementow
+    int min = 0, ile = 0;
+    bool w_opakowaniu = false;  ///< inside a wrapper of its own: never taken out alone
+    size_t od = 0, do_ = 0;     ///< its targets in m_cele
+  };
+  std::vector<grupa> m_grupy, m_grupy_obiektu;
+  std::vector<uint64_t> m_cele, m_cele_obiektu;
+  std::unordered_set<uint64_t> m_pominiete;
+  std::unordered_set<std::string> m_nazwy_elementow;
 
   // statements prepared once per run
   kit::db::statement m_wersja_obj, m_wersja_arch, m_etykiety, m_odnosnik;

@@ -362,14 +362,40 @@ std::optional<std::string> pisarz::wersja_celu_z_projektu(const std::string& gml
 int pisarz::linia_referencji(std::string_view nazwa, const std::string& cel) {
   const auto v = wersja_celu(cel);
   if (!v) return 0;
-  linia("<" + m_prefiks + std::string(nazwa) + " xlink:type=\"simple\" xlink:href=\"" + koduj_atrybut(cel + "_" + *v) +
-        "\"/>");
+  // Named as the target's own gml:id names it.
+  const std::string id = nazwa_xml(cel + "_" + *v);
+  linia("<" + m_prefiks + std::string(nazwa) + " xlink:type=\"simple\" xlink:href=\"" + koduj_atrybut(id) + "\"/>");
+  m_cele_obiektu.push_back(skrot_id(id));
   return 1;
+}
+
+void pisarz::grupa_odniesien(uint64_t wlasciciel, std::string_view element, int min, size_t od, bool w_opakowaniu) {
+  if (od == m_cele_obiektu.size()) return;
+  const auto nazwa = m_nazwy_elementow.emplace(element).first;
+  m_grupy_obiektu.push_back({.wlasciciel = wlasciciel,
+                             .id_wiersza = m_ob.id,
+                             .element = *nazwa,
+                             .min = min,
+                             .ile = static_cast<int>(m_cele_obiektu.size() - od),
+                             .w_opakowaniu = w_opakowaniu,
+                             .od = od,
+                             .do_ = m_cele_obiektu.size()});
 }
 
 int pisarz::zapisz_linki(const element_schematu& e) {
   if (!m_ob.links) return 0;
   int n = 0;
+  const size_t od = m_cele_obiektu.size();
+  bool w_opakowaniu = false;
+  struct grupa_na_koniec {
+    pisarz& p;
+    const element_schematu& e;
+    size_t od;
+    const bool& w_opakowaniu;
+    ~grupa_na_koniec() {
+      p.grupa_odniesien(skrot_id(nazwa_xml(p.m_id_bazowy + "_" + p.m_wersja)), e.nazwa, e.min, od, w_opakowaniu);
+    }
+  } na_koniec{*this, e, od, w_opakowaniu};
   auto root = m_ob.links->root();
   const std::string& E = e.nazwa;
   auto cele = [&](size_t i, const std::function<void(const std::string&)>& f) {
@@ -408,6 +434,7 @@ int pisarz::zapisz_linki(const element_schematu& e) {
         n += linia_referencji(E, t);
         return;
       }
+      w_opakowaniu = true;
       linia("<egb:" + E + ">");
       linia("<egb:" + std::string(klasa) + " gml:id=\"ID_" + std::to_string(++m_licznik) + "\">");
       linia_referencji(nazwa, t);

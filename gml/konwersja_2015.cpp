@@ -4,11 +4,13 @@
 #include <cmath>
 #include <functional>
 
+#include "common/kontekst.h"
 #include "kit/utf8.h"
 #include "model/klasouzytki.h"
 #include "model/nazwy_gml2021.h"
 #include "model/obj_geometry.h"
 #include "model/rekordy.h"
+#include "model/udzialy.h"
 
 namespace dira {
 
@@ -94,7 +96,7 @@ std::vector<std::string> wzorce_klas_2015(std::string_view prefiks_bazy) {
 }
 
 kit::result<konwersja_2015> konwersja_2015::dla_projektu(kit::db::store& db, const tabele_konwersji& tabele) {
-  konwersja_2015 k(tabele);
+  konwersja_2015 k(db, tabele);
   auto blad = [&] { return std::unexpected(kit::error{db.db().last_error()}); };
 
   // Addresses: EGB_Adres serves both kinds in 2015; one that only parties name is a party's.
@@ -204,14 +206,40 @@ void konwersja_2015::klasouzytki(obiekt_projektu& o) {
     root.set_text(c.nazwa, c.wartosc.value_or(""));
 }
 
+std::string konwersja_2015::grupa_wlascicieli(const std::string& gml_id) const {
+  kontekst k;
+  k.Database = m_db;
+  k.schemat = &kodek_obj::schemat_2015();
+  const std::string& grupa = kodek_obj::schemat_2015().nazwa(czlon_rej::grupa_rejestrowa);
+  std::set<std::string> v21;
+  for (const auto& g : grupy_rejestrowe_jednostki(k, gml_id)) {
+    if (const wiersz_ts* w = m_t->ts_znajdz(grupa, g); w && !w->v21.empty()) {
+      v21.insert(w->v21);
+      continue;
+    }
+    // A whole group the 2015 list only knows by its subgroups ("4" of 4.1 to 4.3): the 2021
+    // group its subgroups all become; none when they part (15.1 and 15.2).
+    std::set<std::string> podgrup;
+    for (int p = 1; p <= 9; ++p)
+      if (const wiersz_ts* w = m_t->ts_znajdz(grupa, g + "." + std::to_string(p)); w && !w->v21.empty())
+        podgrup.insert(w->v21);
+    if (podgrup.size() == 1) v21.insert(*podgrup.begin());
+    else return {};
+  }
+  return v21.size() == 1 ? *v21.begin() : std::string();
+}
+
 bool konwersja_2015::przenies(obiekt_projektu& o) {
   if (o.typ == "EGB_Klasouzytek" && m_klasouzytki_w_dzialkach.contains(o.gml_id)) return false;
   if (!o.attr) return true;
   if (o.typ == "EGB_Adres" && m_adresy_podmiotow.contains(o.gml_id)) o.typ = "EGB_AdresPodmiotu";
   if (o.typ == "EGB_DzialkaEwidencyjna") klasouzytki(o);
   const std::string& grupa = kodek_obj::schemat_2015().nazwa(czlon_rej::grupa_rejestrowa);
-  if (jednostka_rejestrowa(o.typ) && !wartosc(o.attr, grupa))
+  if (jednostka_rejestrowa(o.typ) && !wartosc(o.attr, grupa)) {
     if (auto it = m_grupy.find(o.gml_id); it != m_grupy.end()) o.attr->root().set_text(grupa, it->second);
+    else if (o.typ == "EGB_JednostkaRejestrowaGruntow")
+      if (const std::string g = grupa_wlascicieli(o.gml_id); !g.empty()) o.attr->root().set_text(grupa, g);
+  }
 
   std::string kod;
   if (const wiersz_tt* m = regula(o, kod)) {

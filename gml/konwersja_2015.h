@@ -44,10 +44,14 @@ class konwersja_2015 {
   bool przenies(obiekt_projektu& o);
 
  private:
-  explicit konwersja_2015(const tabele_konwersji& tabele) : m_t(&tabele) {}
+  konwersja_2015(kit::db::store& db, const tabele_konwersji& tabele) : m_db(&db), m_t(&tabele) {}
   const wiersz_tt* regula(const obiekt_projektu& o, std::string& kod) const;
   void klasouzytki(obiekt_projektu& o);
+  /// The 2021 group of a land unit whose shares carry none: its owners' group, as the extract
+  /// reads it (an institution's status, a natural person...); "" when they give none or several.
+  std::string grupa_wlascicieli(const std::string& gml_id) const;
 
+  kit::db::store* m_db;
   const tabele_konwersji* m_t;
   std::set<std::string> m_adresy_podmiotow;  ///< addresses only parties name
   std::unordered_map<std::string, std::string> m_grupy;  ///< unit -> the one 2021 group its shares give

@@ -12,6 +12,7 @@
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "model/opisy_obiektow.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 #include "model/xsd_schema.h"
@@ -76,13 +77,26 @@ QString powod(const uwaga_zapisu_gml& u) {
              ": \"" + v + "\"";
     case powod_pominiecia::zly_identyfikator: return "niepoprawny identyfikator " + e + ": \"" + v + "\"";
     case powod_pominiecia::brak_geometrii: return "brak geometrii w postaci wymaganej przez schemat";
+    case powod_pominiecia::odniesienie_do_pominietego:
+      return u.zostawione ? "wymagane odniesienie " + e + " wskazuje obiekt pominięty w pliku"
+                          : "pominięte odniesienie " + e + " do obiektu pominiętego w pliku";
   }
   return {};
 }
 
+/// The object of a note as the panels name it (a parcel by its identifier, a unit by its number
+/// and group ...), the class before it; its stored identity only for a class without a rule.
+QString obiekt_uwagi(const uwaga_zapisu_gml& u, kit::db::store* projekt) {
+  if (projekt)
+    for (const char* tabela : {"Obj", "ArchObj"})
+      if (const auto r = projekt->retrieve(tabela, "gml_id=?", {u.gml_id}, "id,typ,attr,links"))
+        if (const std::string o = opis_obiektu(*projekt, *r); !o.empty()) return q(u.klasa) + " " + q(o);
+  return q(u.klasa) + " " + q(u.gml_id);
+}
+
 }  // namespace
 
-komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w) {
+komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w, kit::db::store* projekt) {
   komunikat_gml k;
   const QString plik = q(w.plik.string());
   switch (w.blad) {
@@ -107,14 +121,21 @@ komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w) {
     uwagi << QString("Pominięto obiekty, których nie przyjąłby schemat GML: %1.").arg(w.pominiete_obiekty);
   if (w.pominiete_wartosci > 0)
     uwagi << QString("Pominięto niepoprawne wartości atrybutów nieobowiązkowych: %1.").arg(w.pominiete_wartosci);
+  if (w.pominiete_odniesienia > 0)
+    uwagi << QString("Pominięto nieobowiązkowe odniesienia do obiektów pominiętych w pliku: %1.").arg(w.pominiete_odniesienia);
+  if (w.odniesienia_bez_celu > 0)
+    uwagi << QString("Wymagane odniesienia do obiektów pominiętych w pliku (pozostawione, do uzupełnienia): %1.")
+                 .arg(w.odniesienia_bez_celu);
   for (const auto& z : w.zajete)
     uwagi << "Nie zapisano pliku \"" + q(z.string()) + "\" - jest otwarty w innym programie.";
   if (uwagi.isEmpty()) return k;
   k.ikona = QMessageBox::Warning;
   k.tekst = "Plik GML został zapisany.\n" + uwagi.join("\n");
   QStringList lista;
-  for (const auto& u : w.uwagi) lista << q(u.klasa) + " " + q(u.gml_id) + ": " + powod(u);
-  if (w.uwagi.size() < static_cast<size_t>(w.pominiete_obiekty + w.pominiete_wartosci)) lista << "...";
+  for (const auto& u : w.uwagi) lista << obiekt_uwagi(u, projekt) + ": " + powod(u);
+  if (w.uwagi.size() < static_cast<size_t>(w.pominiete_obiekty + w.pominiete_wartosci + w.pominiete_odniesienia +
+                                                        w.odniesienia_bez_celu))
+    lista << "...";
   k.szczegoly = lista.join("\n");
   return k;
 }
@@ -346,7 +367,7 @@ void Teks_gml_dlg::koniec() {
   pb1->setRange(0, 1);
   pb1->setValue(m_wynik.ok ? 1 : 0);
   if (m_zamykanie) return;
-  const auto k = komunikat_zapisu_gml(m_wynik);
+  const auto k = komunikat_zapisu_gml(m_wynik, &m_projekt);
   if (!k.tekst.isEmpty()) {
     if (pokaz) {
       pokaz(k.ikona, k.tekst, k.szczegoly);

@@ -96,12 +96,12 @@ class Teks_gml_dlg : public QDialog {
 };
 
 /// The Polish message of an outcome ("" when there is nothing to say), with the list of what
-/// was left out as details.
+/// was left out as details, each object named by its description in `projekt` (opis_obiektu).
 struct komunikat_gml {
   QMessageBox::Icon ikona = QMessageBox::Information;
   QString tekst, szczegoly;
 };
-komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w);
+komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w, kit::db::store* projekt = nullptr);
 
 /// What the command takes from the shell.
 struct uslugi_eksportu_gml {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -20,6 +21,58 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* k_bazy = "(Typ like 'EGB_%' or Typ like 'GES_%' or Typ like 'OT_%')";
+
+/// The references of a written file that name no gml:id of it, as Python's own XML reader walks
+/// the file: "feature-id element href" a line, sorted; "!" alone when the file cannot be read.
+std::vector<std::string> odniesienia_bez_celu(const fs::path& gml) {
+  const temp_dir dir;
+  write_file(dir / "linki.py", R"PY(
+import sys
+import xml.etree.ElementTree as ET
+G = '{http://www.opengis.net/gml/3.2}id'
+H = '{http://www.w3.org/1999/xlink}href'
+root = ET.parse(sys.argv[1]).getroot()
+ids = {e.get(G) for e in root.iter() if e.get(G)}
+out = []
+for m in root:
+    for f in m:
+        for e in f.iter():
+            h = e.get(H)
+            if h is not None and h.lstrip('#') not in ids:
+                out.append(f.get(G) + ' ' + e.tag.split('}')[1] + ' ' + h)
+print('\n'.join(sorted(out)))
+)PY");
+  const auto r = kit::io::run("/usr/bin/python3", {(dir / "linki.py").string(), gml.string()}, std::chrono::minutes(2), true);
+  if (r.exit_code != 0) return {"!"};
+  std::vector<std::string> out;
+  std::string linia;
+  for (const char c : r.out) {
+    if (c != '\n') {
+      linia += c;
+    } else if (!linia.empty()) {
+      out.push_back(linia);
+      linia.clear();
+    }
+  }
+  if (!linia.empty()) out.push_back(linia);
+  return out;
+}
+
+/// The text of the first element `element` of the feature whose `klucz` element reads `wartosc`
+/// (xmllint's XPath); "" when there is none.
+std::string element_cechy(const fs::path& gml, const std::string& klasa, const std::string& klucz,
+                          const std::string& wartosc, const std::string& element) {
+  const auto r = kit::io::run("xmllint",
+                              {"--xpath",
+                               "string(//*[local-name()='" + klasa + "'][*[local-name()='" + klucz + "']='" + wartosc +
+                                   "']/*[local-name()='" + element + "'])",
+                               gml.string()},
+                              std::chrono::seconds(120), true);
+  if (r.exit_code != 0) return {};
+  std::string t = r.out;
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  return t;
+}
 
 std::vector<double> tablica(const kit::value& v) {
   const auto* b = std::get_if<kit::blob>(&v);
@@ -179,6 +232,27 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
   const auto ile = zrodlo.db().execute_list(std::string("select count(*) from Obj where ") + k_bazy);
   EXPECT_EQ(kit::value(int64_t{w.obiekty + w.pominiete_obiekty}), ile->rows[0][0]);
   EXPECT_EQ(w.pominiete_wartosci, 1);
+  // A reference of the file names no object left out, or its object is listed with the reason:
+  // the survey records' own (optional, on the changes) are taken out, the required ones stay
+  // and are listed. The 13 of the changes are those the county file gives.
+  const std::string zrodlowy = read_file(shared_data("gml/county-2015/poprawiony.gml"));
+  int w_zrodle = 0;
+  for (size_t p = zrodlowy.find("<egb:operatTechniczny "); p != std::string::npos;
+       p = zrodlowy.find("<egb:operatTechniczny ", p + 1))
+    ++w_zrodle;
+  EXPECT_EQ(w.pominiete_odniesienia, w_zrodle);
+  std::vector<std::string> zostawione;
+  for (const auto& u : w.uwagi)
+    if (u.powod == powod_pominiecia::odniesienie_do_pominietego) {
+      EXPECT_EQ(u.zostawione, u.element != "operatTechniczny1") << u.klasa << " " << u.element;
+      if (u.zostawione) zostawione.push_back(u.element + " " + u.wartosc);
+    }
+  EXPECT_EQ(static_cast<int>(zostawione.size()), w.odniesienia_bez_celu);
+  std::vector<std::string> bez_celu;
+  for (const auto& l : odniesienia_bez_celu(wynik)) bez_celu.push_back(l.substr(l.find(' ') + 1));
+  std::ranges::sort(zostawione);
+  std::ranges::sort(bez_celu);
+  EXPECT_EQ(bez_celu, zostawione) << "every reference without its object is listed";
 
   // What stays out is what the county file itself lacks; every 2015 code and class is mapped.
   struct pominiete {
@@ -214,6 +288,7 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
     razem += o.ile;
   }
   for (const auto& u : w.uwagi) {
+    if (u.powod == powod_pominiecia::odniesienie_do_pominietego) continue;  // above
     EXPECT_EQ(u.obiekt_pominiety, u.element != "lokalnyId") << u.klasa << " " << u.element;
     ++listowane[klucz(u.klasa, u.powod, u.element, u.wartosc)];
   }
@@ -285,7 +360,8 @@ TEST(EksportGmlPliki, CountyProjectOf2015DataIsWrittenInIts2021Form) {
   };
   // Every parcel, building and boundary point (each point's source and accuracy map to the
   // 2021 codes); the 2015 BDOT500 classes under their 2021 classes.
-  for (const klasa& k : {klasa{"EGB_DzialkaEwidencyjna", 27}, {"EGB_Budynek", 15}, {"EGB_PunktGraniczny", 166},
+  for (const klasa& k : {klasa{"EGB_DzialkaEwidencyjna", 27}, {"EGB_JednostkaRejestrowaGruntow", 17},
+                         {"EGB_Budynek", 15}, {"EGB_PunktGraniczny", 166},
                          {"EGB_AdresNieruchomosci", 12}, {"EGB_AdresPodmiotu", 17}, {"EGB_Dokument", 59},
                          {"EGB_UdzialWeWlasnosci", 26}, {"OT_Rzedna", 19}, {"OT_Ogrodzenia", 13}})
     EXPECT_EQ(features(wynik, k.nazwa), k.ile) << k.nazwa;
@@ -312,8 +388,6 @@ TEST(EksportGmlPliki, CountyProjectOf2015DataIsWrittenInIts2021Form) {
       // the file gives their kind of device, and the bundle, as empty elements
       {"GES_UrzadzeniaSiecKanalizacyjna", powod_pominiecia::brak_elementu, "rodzajUrzadzenia", "", 2},
       {"GES_PrzewodTelekomunikacyjny", powod_pominiecia::brak_elementu, "wiazka", "", 2},
-      // no share of these units names a group or subgroup
-      {"EGB_JednostkaRejestrowaGruntow", powod_pominiecia::brak_elementu, "grupaRejestrowa", "", 2},
   };
   std::map<std::string, int> spodziewane, listowane;
   auto klucz = [](std::string_view klasa, powod_pominiecia p, std::string_view e, std::string_view v) {
@@ -328,10 +402,36 @@ TEST(EksportGmlPliki, CountyProjectOf2015DataIsWrittenInIts2021Form) {
   // identity of its identifier; the damaged value is noted.
   spodziewane[klucz("EGB_DzialkaEwidencyjna", powod_pominiecia::zla_wartosc, "lokalnyId",
                     "c67f831f-671a-4ca5-8f6c-1c1528676WA1G/00000001/1794")] = 1;
-  for (const auto& u : w.uwagi) ++listowane[klucz(u.klasa, u.powod, u.element, u.wartosc)];
+  int do_operatow = 0;
+  for (const auto& u : w.uwagi) {
+    // The changes' references to the survey records left out are taken out (optional).
+    if (u.powod == powod_pominiecia::odniesienie_do_pominietego) {
+      EXPECT_EQ(u.klasa + " " + u.element + (u.zostawione ? " zostawione" : ""), "EGB_Zmiana operatTechniczny1");
+      ++do_operatow;
+      continue;
+    }
+    ++listowane[klucz(u.klasa, u.powod, u.element, u.wartosc)];
+  }
   EXPECT_EQ(listowane, spodziewane);
   EXPECT_EQ(w.pominiete_obiekty, razem);
   EXPECT_EQ(w.pominiete_wartosci, 1);
+  // As many as the county file names, and no reference of the file lacks its object.
+  int w_zrodle = 0;
+  const std::string zrodlowy = read_file(shared_data("gml/county-2015/poprawiony.gml"));
+  for (size_t p = zrodlowy.find("<egb:operatTechniczny "); p != std::string::npos;
+       p = zrodlowy.find("<egb:operatTechniczny ", p + 1))
+    ++w_zrodle;
+  EXPECT_EQ(do_operatow, w_zrodle);
+  EXPECT_EQ(w.pominiete_odniesienia, w_zrodle);
+  EXPECT_EQ(w.odniesienia_bez_celu, 0);
+  EXPECT_EQ(odniesienia_bez_celu(wynik), std::vector<std::string>{});
+  // Both units of GMINA LESZNO are written, with the group the extract gives them: an
+  // institution of the commune owns them, group 4.
+  for (const char* jednostka : {"143204_2.0033.G4", "143204_2.0033.G390"})
+    EXPECT_EQ(element_cechy(wynik, "EGB_JednostkaRejestrowaGruntow", "idJednostkiRejestrowej", jednostka,
+                            "grupaRejestrowa"),
+              "4")
+        << jednostka;
   EXPECT_EQ(tekst.find("c67f831f-671a-4ca5-8f6c-1c1528676WA1G"), std::string::npos);
   EXPECT_NE(tekst.find("gml:id=\"PL.PZGiK.179.EGiB_c67f831f-671a-4ca5-8f6c-1c1528676794_2015-02-10T15-17-27\""),
             std::string::npos);

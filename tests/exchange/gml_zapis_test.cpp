@@ -330,6 +330,11 @@ TEST(EksportGml, LandUseClassesOfAParcel) {
 TEST(EksportGml, ReferencesFindTheirTargetsAlsoInTheArchive) {
   auto s = klasa("EGB_UdzialWeWlasnosci", {{"podmiotUdzialuWlasnosci", "egb:EGB_PodmiotPropertyType", "", ""},
                                            {"dokument", "egb:EGB_DokumentPropertyType", "0", "unbounded"}});
+  // The documents and the person are written too (a reference names only what is in the file).
+  for (const char* k : {"EGB_Dokument", "EGB_OsobaFizyczna"}) {
+    const auto d = klasa(k, {{"opis", "string", "0", "1"}});
+    s.insert(s.end(), d.begin() + 3, d.end());
+  }
   maly_projekt m{.s = schemat(s)};
   m.dodaj("EGB_Dokument", 2, {}, {}, {}, "2020-02-02T02:02:02");
   m.p.dodaj({.typ = "EGB_Dokument", .gml_id = gid(3), .attr = attr_obiektu(lid(3), "2019-03-03T03:03:03"),
@@ -359,6 +364,41 @@ TEST(EksportGml, ReferencesFindTheirTargetsAlsoInTheArchive) {
                            "</egb:podmiotUdzialuWlasnosci>\n<egb:podmiotUdzialuWlasnosci>\n<egb:EGB_Podmiot gml:id=\"ID_2\">"),
             std::string::npos)
       << opakowane;
+}
+
+// A reference to an object the run leaves out: an optional one is taken out, a required one
+// stays with its object listed; every other reference of the file names an object in it.
+TEST(EksportGml, AReferenceToAnObjectLeftOutIsTakenOutOrListed) {
+  auto s = klasa("EGB_UdzialWeWlasnosci", {{"podmiotUdzialuWlasnosci", "egb:EGB_PodmiotPropertyType", "", ""},
+                                           {"dokument", "egb:EGB_DokumentPropertyType", "0", "unbounded"}});
+  for (const char* k : {"EGB_Dokument", "EGB_OsobaFizyczna"}) {
+    const auto d = klasa(k, {{"opis", "string", "0", "1"}});
+    s.insert(s.end(), d.begin() + 3, d.end());
+  }
+  maly_projekt m{.s = schemat(s)};
+  m.dodaj("EGB_Dokument", 2, {}, {}, {}, "2020-02-02T02:02:02");
+  // A class the schema does not have: left out.
+  m.dodaj("EGB_DokumentStary", 3, {}, {}, {}, "2019-03-03T03:03:03");
+  m.dodaj("EGB_OsobaFizyczna", 5, {}, {}, {}, "2018-05-05T05:05:05");
+  m.dodaj("EGB_UdzialWeWlasnosci", 1, {}, {},
+          R"({"dokument":[")" + gid(2) + R"(",")" + gid(3) + R"("],"podmiotUdzialuWlasnosci":[")" + gid(5) + R"("]})");
+  // A share whose required subject is the object left out keeps it, and is listed.
+  m.dodaj("EGB_UdzialWeWlasnosci", 4, {}, {}, R"({"dokument":[")" + gid(3) + R"("],"podmiotUdzialuWlasnosci":[")" + gid(3) + R"("]})");
+  const std::string t = m.eksport();
+  ASSERT_TRUE(m.w.ok) << m.w.szczegoly;
+  EXPECT_EQ(m.w.pominiete_obiekty, 1);
+  EXPECT_EQ(ile_razy(t, "xlink:href=\"" + gid(3)), 1u) << "only the required one stays\n" << t;
+  EXPECT_EQ(ile_razy(t, "<egb:podmiotUdzialuWlasnosci xlink:type=\"simple\" xlink:href=\"" + gid(3)), 1u);
+  EXPECT_EQ(ile_razy(t, "<egb:dokument xlink:type=\"simple\" xlink:href=\"" + gid(2)), 1u);
+  EXPECT_EQ(m.w.pominiete_odniesienia, 2);
+  EXPECT_EQ(m.w.odniesienia_bez_celu, 1);
+  std::vector<std::string> uwagi;
+  for (const auto& u : m.w.uwagi)
+    if (u.powod == powod_pominiecia::odniesienie_do_pominietego)
+      uwagi.push_back(u.gml_id + " " + u.element + (u.zostawione ? " zostawione" : ""));
+  std::ranges::sort(uwagi);
+  EXPECT_EQ(uwagi, (std::vector<std::string>{gid(1) + " dokument", gid(4) + " dokument",
+                                             gid(4) + " podmiotUdzialuWlasnosci zostawione"}));
 }
 
 TEST(EksportGml, WhatTheSchemasWouldRefuseIsLeftOutAndListed) {

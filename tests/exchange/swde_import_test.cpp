@@ -523,8 +523,15 @@ TEST(ImportSwde, AnImportedProjectExportsAsValidGml) {
       // nor a register group to units, nor a status to persons
       {"EGB_JednostkaRejestrowaGruntow 1 grupaRejestrowa", 30},
       {"EGB_OsobaFizyczna 1 status", 30},
+      // what needs the objects left out keeps its references to them, and is listed: the
+      // buildings' parcels, the shares' persons and units
+      {"EGB_Budynek 5 dzialkaZabudowana", 10},
+      {"EGB_UdzialWeWlasnosci 5 podmiotUdzialuWlasnosci", 30},
+      {"EGB_UdzialWeWlasnosci 5 przedmiotUdzialuWlasnosci", 30},
   };
   EXPECT_EQ(pominiete, oczekiwane);
+  EXPECT_EQ(w.odniesienia_bez_celu, 10 + 30 + 30);
+  EXPECT_EQ(w.pominiete_odniesienia, 0);
   EXPECT_EQ(w.obiekty, 42 + 30 + 10 + 30) << "points, property addresses, buildings, shares";
 
   ASSERT_TRUE(powrot.importuj(gml));

@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include "common/katalogi.h"
@@ -211,15 +212,23 @@ TEST(gml_zapis_dlg, schemas_put_into_the_common_folder_are_read_at_the_next_expo
   ASSERT_EQ(pokazane.size(), 2u);
   const auto& [ikona, tekst, szczegoly] = pokazane[1];
   EXPECT_EQ(ikona, QMessageBox::Warning);
+  // The registration units are written (their owners give the group), so nothing refers to an
+  // object left out but the changes to the survey records, which can go without them.
   EXPECT_EQ(tekst.toStdString(),
-            "Plik GML został zapisany.\nPominięto obiekty, których nie przyjąłby schemat GML: 51.\n"
-            "Pominięto niepoprawne wartości atrybutów nieobowiązkowych: 1.");
-  // Each object left out with the member it lacks.
+            "Plik GML został zapisany.\nPominięto obiekty, których nie przyjąłby schemat GML: 49.\n"
+            "Pominięto niepoprawne wartości atrybutów nieobowiązkowych: 1.\n"
+            "Pominięto nieobowiązkowe odniesienia do obiektów pominiętych w pliku: 13.");
+  // Each object left out with the member it lacks, named as the panels name it.
   const QStringList lista = szczegoly.split('\n');
-  EXPECT_EQ(lista.size(), 52);
+  EXPECT_EQ(lista.size(), 49 + 1 + 13);
   EXPECT_EQ(lista.filter(": brak wymaganego elementu zasobSieciowy").size(), 29);
-  EXPECT_TRUE(lista.contains("EGB_JednostkaRejestrowaGruntow PL.PZGiK.179.EGiB_cd2fd78e-6dba-41d0-9449-b35b03e52473: "
-                             "brak wymaganego elementu grupaRejestrowa"))
+  EXPECT_EQ(lista.filter(QRegularExpression("^EGB_Zmiana .*: pominięte odniesienie operatTechniczny1 do obiektu "
+                                            "pominiętego w pliku$"))
+                .size(),
+            13);
+  EXPECT_TRUE(lista.filter("grupaRejestrowa").isEmpty()) << szczegoly.toStdString();
+  EXPECT_TRUE(lista.contains("EGB_DzialkaEwidencyjna 143204_2.0033.211/5: pominięta niepoprawna wartość elementu "
+                             "lokalnyId: \"c67f831f-671a-4ca5-8f6c-1c1528676WA1G/00000001/1794\""))
       << szczegoly.toStdString();
   const std::string gml = test::read_file(plik);
   size_t dzialki = 0;
@@ -250,6 +259,9 @@ TEST(gml_zapis_dlg, messages_of_the_outcomes) {
       {pominiete, QMessageBox::Warning,
        "Plik GML został zapisany.\nPominięto obiekty, których nie przyjąłby schemat GML: 2.\n"
        "Pominięto niepoprawne wartości atrybutów nieobowiązkowych: 1."},
+      {{.ok = true, .pominiete_odniesienia = 3, .odniesienia_bez_celu = 2}, QMessageBox::Warning,
+       "Plik GML został zapisany.\nPominięto nieobowiązkowe odniesienia do obiektów pominiętych w pliku: 3.\n"
+       "Wymagane odniesienia do obiektów pominiętych w pliku (pozostawione, do uzupełnienia): 2."},
   };
   for (const auto& r : rows) {
     const auto k = komunikat_zapisu_gml(r.w);
@@ -260,6 +272,13 @@ TEST(gml_zapis_dlg, messages_of_the_outcomes) {
             "EGB_Adres PL.1_a: klasa spoza schematów 2021\n"
             "OT_Rzedna PL.2_b: niepoprawna wartość elementu zrodlo: \"pomiarNaOsnowe\"\n"
             "GES_Rzedna PL.3_c: pominięta niepoprawna wartość elementu dataPrzyjeciaDoZasobu: \"wczoraj\"");
+  wynik_zapisu_gml odniesienia{.ok = true, .pominiete_odniesienia = 1, .odniesienia_bez_celu = 1};
+  odniesienia.uwagi = {
+      {"EGB_Zmiana", "PL.4_d", "operatTechniczny1", "PL.5_e", powod_pominiecia::odniesienie_do_pominietego, false},
+      {"EGB_Budynek", "PL.6_f", "dzialkaZabudowana", "PL.7_g", powod_pominiecia::odniesienie_do_pominietego, false, true}};
+  EXPECT_EQ(komunikat_zapisu_gml(odniesienia).szczegoly.toStdString(),
+            "EGB_Zmiana PL.4_d: pominięte odniesienie operatTechniczny1 do obiektu pominiętego w pliku\n"
+            "EGB_Budynek PL.6_f: wymagane odniesienie dzialkaZabudowana wskazuje obiekt pominięty w pliku");
 }
 
 }  // namespace
