@@ -12,6 +12,7 @@
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -23,11 +24,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -721,15 +725,147 @@ bool check(const fs::path& file, problem* why) {
   });
 }
 
+std::string unicode_ranges_as_chars(std::string_view cmap) {
+  std::string out;
+  size_t at = 0;
+  bool changed = false;
+  for (;;) {
+    const size_t begin = cmap.find("beginbfrange", at);
+    const size_t end = begin == std::string_view::npos ? begin : cmap.find("endbfrange", begin);
+    if (end == std::string_view::npos) break;
+    // The block's count stands before its keyword: "2 beginbfrange".
+    size_t count_at = begin;
+    while (count_at > at && cmap[count_at - 1] == ' ') --count_at;
+    while (count_at > at && cmap[count_at - 1] >= '0' && cmap[count_at - 1] <= '9') --count_at;
+    std::vector<std::string> ranges, chars;
+    std::string_view body = cmap.substr(begin + 12, end - begin - 12);
+    const auto hex = [&](size_t& i) -> std::optional<std::string_view> {
+      while (i < body.size() && (body[i] == ' ' || body[i] == '\r' || body[i] == '\n' || body[i] == '\t')) ++i;
+      if (i >= body.size() || body[i] != '<') return std::nullopt;
+      const size_t close = body.find('>', i);
+      if (close == std::string_view::npos) return std::nullopt;
+      const auto h = body.substr(i + 1, close - i - 1);
+      i = close + 1;
+      return h;
+    };
+    bool readable = true;
+    for (size_t i = 0;;) {
+      const auto lo = hex(i);
+      if (!lo) break;
+      const auto hi = hex(i);
+      if (!hi) {
+        readable = false;
+        break;
+      }
+      while (i < body.size() && (body[i] == ' ' || body[i] == '\r' || body[i] == '\n' || body[i] == '\t')) ++i;
+      if (i < body.size() && body[i] == '[') {
+        ++i;
+        const std::string lo_text(*lo);
+        char* rest = nullptr;
+        unsigned long code = std::strtoul(lo_text.c_str(), &rest, 16);
+        if (lo_text.empty() || *rest != '\0') {
+          readable = false;
+          break;
+        }
+        while (const auto dst = hex(i)) {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "%0*lX", static_cast<int>(lo->size()), code++);
+          chars.push_back("<" + std::string(buf) + "> <" + std::string(*dst) + ">");
+        }
+        while (i < body.size() && body[i] != ']') ++i;
+        ++i;
+      } else if (const auto dst = hex(i)) {
+        ranges.push_back("<" + std::string(*lo) + "> <" + std::string(*hi) + "> <" + std::string(*dst) + ">");
+      } else {
+        readable = false;
+        break;
+      }
+    }
+    if (!readable || chars.empty()) {
+      out.append(cmap.substr(at, end + 10 - at));
+      at = end + 10;
+      continue;
+    }
+    changed = true;
+    out.append(cmap.substr(at, count_at - at));
+    if (!ranges.empty()) {
+      out += std::to_string(ranges.size()) + " beginbfrange\n";
+      for (const auto& r : ranges) out += r + "\n";
+      out += "endbfrange\n";
+    }
+    // At most 100 entries a block.
+    for (size_t i = 0; i < chars.size(); i += 100) {
+      const size_t n = std::min<size_t>(100, chars.size() - i);
+      out += std::to_string(n) + " beginbfchar\n";
+      for (size_t j = i; j < i + n; ++j) out += chars[j] + "\n";
+      out += "endbfchar";
+      if (i + n < chars.size()) out += "\n";
+    }
+    at = end + 10;
+  }
+  if (!changed) return std::string(cmap);
+  out.append(cmap.substr(at));
+  return out;
+}
+
+namespace {
+
+// Ghostscript 10.00 takes only the low byte of each code of a bfrange's array: "Ł" of such a
+// map reads back as "A". The fonts' maps are handed to it as single codes instead.
+void unicode_maps_as_chars(QPDF& pdf) {
+  for (auto& o : pdf.getAllObjects()) {
+    if (!o.isDictionary() || !o.hasKey("/ToUnicode")) continue;
+    auto map = o.getKey("/ToUnicode");
+    if (!map.isStream()) continue;
+    const auto data = map.getStreamData(qpdf_dl_generalized);
+    const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    const std::string fixed = unicode_ranges_as_chars(text);
+    if (fixed != text) map.replaceStreamData(fixed, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  }
+}
+
+// The top-level bookmarks with the page each points to (1-based); those without a page left out.
+std::vector<outline_item> top_outlines(QPDF& pdf) {
+  std::vector<outline_item> items;
+  auto pages = pages_of(pdf);
+  for (auto& o : QPDFOutlineDocumentHelper(pdf).getTopLevelOutlines()) {
+    auto page = o.getDestPage();
+    if (!page.isDictionary()) continue;
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (pages[i].getObjectHandle().getObjGen() == page.getObjGen()) {
+        items.push_back({QString::fromStdString(o.getTitle()), static_cast<int>(i + 1)});
+        break;
+      }
+  }
+  return items;
+}
+
+}  // namespace
+
 bool ghostscript_pdf14(const fs::path& gs, const fs::path& in, const fs::path& out,
                        std::chrono::milliseconds timeout) {
   std::error_code ec;
   fs::remove(out, ec);
+  fs::path prepared = out;
+  prepared += ".gs-in~";
+  std::vector<outline_item> outlines;
+  try {
+    auto pdf = open(in);
+    outlines = top_outlines(*pdf);
+    unicode_maps_as_chars(*pdf);
+    if (!write_to(*pdf, prepared)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   const auto r = kit::io::run(gs,
                               {"-q", "-dPreserveAnnots=false", "-dNoCancel", "-dAutoRotatePages=/None",
-                               "-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.4", "-o", out.string(), in.string()},
+                               "-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.4", "-o", out.string(), prepared.string()},
                               timeout);
-  if (r.started && !r.timed_out && r.exit_code == 0 && page_count(out)) return true;
+  fs::remove(prepared, ec);
+  // The rewrite may drop the bookmarks: they go back onto the same pages.
+  if (r.started && !r.timed_out && r.exit_code == 0 && page_count(out) &&
+      (outlines.empty() || set_outlines(out, out, outlines)))
+    return true;
   fs::remove(out, ec);
   return false;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit::pdf {
@@ -133,9 +134,15 @@ bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assem
 bool check(const fs::path& file, problem* why = nullptr);
 
 /// Rewrites `in` as PDF 1.4 into `out` with Ghostscript's console program `gs`, started with an
-/// argument vector (no shell) and killed after `timeout`. True only when it ended well within
-/// the time and `out` is a readable PDF; otherwise no `out` is left behind.
+/// argument vector (no shell) and killed after `timeout`. Its text reads as before (the fonts'
+/// Unicode maps are handed over in a form Ghostscript reads whole) and its top-level bookmarks
+/// point at the same pages. True only when it ended well within the time and `out` is a
+/// readable PDF; otherwise no `out` is left behind.
 bool ghostscript_pdf14(const fs::path& gs, const fs::path& in, const fs::path& out,
                        std::chrono::milliseconds timeout = std::chrono::minutes(5));
+
+/// A font's ToUnicode map with every bfrange whose target is an array written as single codes
+/// (bfchar, at most 100 a block); a map without such ranges, or one it cannot read, unchanged.
+std::string unicode_ranges_as_chars(std::string_view cmap);
 
 }  // namespace kit::pdf

@@ -1,6 +1,7 @@
 #pragma once
 // PDF fixtures made by the tests and the poppler/qpdf tools that read results back.
 
+#include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -22,6 +23,24 @@ inline std::filesystem::path make_pdf(const std::filesystem::path& file, int pag
   for (int i = 0; i < pages; ++i) {
     if (i) w.newPage();
     p.drawText(200, 400, QString("%1-%2").arg(name).arg(i + 1));
+  }
+  p.end();
+  return file;
+}
+
+/// A PDF of n pages of Polish text in Qt's own fonts (which map their codes to Unicode by
+/// ranges of arrays), each page saying its name and number ("PROTOKÓŁ a-1").
+inline std::filesystem::path make_pdf_pl(const std::filesystem::path& file, int pages, const QString& name) {
+  QPdfWriter w(QString::fromStdString(file.string()));
+  w.setPageSize(QPageSize(QPageSize::A5));
+  QPainter p(&w);
+  for (int i = 0; i < pages; ++i) {
+    if (i) w.newPage();
+    p.setFont(QFont("Liberation Sans", 12));
+    p.drawText(200, 400, QString("PROTOKÓŁ %1-%2").arg(name).arg(i + 1));
+    p.setFont(QFont("Liberation Serif", 10));
+    p.drawText(200, 900, "Działka 242/3, Właściciele: Żak, Śliwa, Łukasik, Ćwik; SPIS TREŚCI");
+    p.drawText(200, 1400, "Zażółć gęślą jaźń");
   }
   p.end();
   return file;

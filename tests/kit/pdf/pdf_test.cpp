@@ -1,4 +1,5 @@
 // Whole-file PDF operations against qpdf's own tool, and the viewer widget.
+#include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -313,7 +314,9 @@ TEST(pdf_ghostscript, the_rewrite_gets_its_arguments_one_by_one_and_stops_at_the
   ASSERT_TRUE(kit::pdf::ghostscript_pdf14(dobry, in, dir / "o.pdf"));
   EXPECT_EQ(dira::test::read_file(args),
             "-q\n-dPreserveAnnots=false\n-dNoCancel\n-dAutoRotatePages=/None\n-sDEVICE=pdfwrite\n"
-            "-dCompatibilityLevel=1.4\n-o\n" + (dir / "o.pdf").string() + "\n" + in.string() + "\n");
+            "-dCompatibilityLevel=1.4\n-o\n" + (dir / "o.pdf").string() + "\n" + (dir / "o.pdf").string() +
+                ".gs-in~\n");
+  EXPECT_FALSE(fs::exists(dir / "o.pdf.gs-in~")) << "the copy handed over is gone";
   EXPECT_EQ(dira::test::pdf_version(dir / "o.pdf"), "1.4");
 
   struct przypadek {
@@ -344,6 +347,65 @@ TEST(pdf_ghostscript, the_installed_rewriter_writes_pdf_14_with_every_page) {
   EXPECT_EQ(dira::test::pdf_version(dir / "o.pdf"), "1.4");
   EXPECT_EQ(kit::pdf::page_count(dir / "o.pdf"), 2);
   EXPECT_NE(page_text(dir / "o.pdf", 2).find("a-2"), std::string::npos);
+}
+
+TEST(pdf_ghostscript, the_installed_rewriter_keeps_the_text_and_the_bookmarks) {
+  const auto gs = kit::io::find_program("gs");
+  if (!gs) GTEST_SKIP() << "Ghostscript is not installed";
+  dira::test::temp_dir dir;
+  const fs::path zrodla[] = {dira::test::make_pdf_pl(dir / "a.pdf", 2, "a"), dira::test::make_pdf_pl(dir / "b.pdf", 1, "b")};
+  const kit::pdf::outline_item zakladki[] = {{"Protokół graniczny", 1}, {"Szkic: działka 242/3", 3}};
+  ASSERT_TRUE(kit::pdf::assemble(zrodla, dir / "w.pdf", {.outlines = zakladki}));
+  ASSERT_TRUE(kit::pdf::ghostscript_pdf14(*gs, dir / "w.pdf", dir / "o.pdf"));
+  EXPECT_EQ(dira::test::pdf_version(dir / "o.pdf"), "1.4");
+  ASSERT_EQ(kit::pdf::page_count(dir / "o.pdf"), 3);
+  for (int s = 1; s <= 3; ++s) {
+    SCOPED_TRACE(s);
+    const std::string przed = page_text(dir / "w.pdf", s);
+    EXPECT_NE(przed.find("Właściciele: Żak, Śliwa, Łukasik, Ćwik"), std::string::npos) << przed;
+    EXPECT_EQ(page_text(dir / "o.pdf", s), przed);
+  }
+  const auto j = QJsonDocument::fromJson(QByteArray::fromStdString(
+      dira::test::command_output("qpdf --json --json-key=outlines " + dira::test::quoted(dir / "o.pdf"))));
+  std::vector<std::pair<QString, int>> czytane;
+  for (const auto& o : j.object()["outlines"].toArray())
+    czytane.emplace_back(o.toObject()["title"].toString(), o.toObject()["destpageposfrom1"].toInt());
+  EXPECT_EQ(czytane, (std::vector<std::pair<QString, int>>{{"Protokół graniczny", 1}, {"Szkic: działka 242/3", 3}}));
+}
+
+TEST(pdf_ghostscript, unicode_ranges_of_arrays_become_single_codes) {
+  struct przypadek {
+    const char* nazwa;
+    std::string mapa, oczekiwana;
+  };
+  std::string sto_jeden = "1 beginbfrange\n<0001> <0065> [", sto_jeden_znaki = "100 beginbfchar\n";
+  for (int i = 1; i <= 101; ++i) {
+    char kod[8], cel[8];
+    std::snprintf(kod, sizeof kod, "%04X", i);
+    std::snprintf(cel, sizeof cel, "%04X", 0x100 + i);
+    sto_jeden += std::string("<") + cel + "> ";
+    if (i == 101) sto_jeden_znaki += "endbfchar\n1 beginbfchar\n";
+    sto_jeden_znaki += std::string("<") + kod + "> <" + cel + ">\n";
+  }
+  sto_jeden += "]\nendbfrange\nendcmap";
+  sto_jeden_znaki += "endbfchar\nendcmap";
+  const przypadek przypadki[] = {
+      {"an array becomes codes, a plain range stays",
+       "begincmap\n2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<0050> <0141> <015B>]\nendbfrange\nendcmap",
+       "begincmap\n1 beginbfrange\n<0000> <0000> <0000>\nendbfrange\n3 beginbfchar\n<0001> <0050>\n<0002> <0141>\n"
+       "<0003> <015B>\nendbfchar\nendcmap"},
+      {"only plain ranges: unchanged", "1 beginbfrange\n<0001> <0010> <0041>\nendbfrange\n",
+       "1 beginbfrange\n<0001> <0010> <0041>\nendbfrange\n"},
+      {"no ranges: unchanged", "1 beginbfchar\n<01> <0141>\nendbfchar\n", "1 beginbfchar\n<01> <0141>\nendbfchar\n"},
+      {"two-digit codes keep their width", "1 beginbfrange <0A> <0B> [<0104> <0105>] endbfrange",
+       "2 beginbfchar\n<0A> <0104>\n<0B> <0105>\nendbfchar"},
+      {"a range cut short: unchanged", "1 beginbfrange\n<0001> [<0050>]\nendbfrange", "1 beginbfrange\n<0001> [<0050>]\nendbfrange"},
+      {"101 codes in blocks of at most 100", sto_jeden, sto_jeden_znaki},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    EXPECT_EQ(kit::pdf::unicode_ranges_as_chars(c.mapa), c.oczekiwana);
+  }
 }
 
 TEST(pdf_view_widget, shows_a_file_or_bytes_and_zooms) {
