@@ -20,6 +20,7 @@
 #include "kit/report/export.h"
 #include "kit/report/template.h"
 #include "kit/text/rich_document.h"
+#include "model/informacje_formularzy.h"
 #include "model/opcje_wpisy.h"
 #include "model/teryt.h"
 
@@ -125,7 +126,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_operatu_pdf& o,
+QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, kit::db::store* db, const opcje_operatu_pdf& o,
                       const pozycja_operatu* wiersz, int lp, int liczba_wierszy, int liczba_stron,
                       const std::function<std::string(std::string_view)>& pole_uzytkownika) {
   const std::string n = nazwa.toString().toStdString();
@@ -139,9 +140,9 @@ QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_ope
   if (n == "liczba_wierszy") return QString::number(liczba_wierszy);
   if (n == "ident_zgl" || n == "id_pracy") return q(m.czytaj(opc::id_pracy));
   if (n == "data_roz" || n == "data_zak") return q(data_txt(m.czytaj(n == "data_roz" ? opc::data_roz : opc::data_zak), 9));
-  const std::string teryt = m.czytaj(opc::teryt);
+  const std::string teryt = pole_informacji(m, db, opc::teryt.nazwa);
   auto czesc = [&](size_t od, size_t ile) { return q(teryt.size() > od ? teryt.substr(od, ile) : std::string()); };
-  if (n == "jedn_ew") return q(teryt_nazwa(teryt.substr(0, std::min<size_t>(8, teryt.size()))));
+  if (n == "jedn_ew") return q(nazwa_jednostki(teryt, 8, db));
   if (n == "id_jedn_ew") return czesc(0, 8);
   if (n == "id_woj") return czesc(0, 2);
   if (n == "id_powiat") return czesc(0, 4);
@@ -153,18 +154,18 @@ QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_ope
       {"opis_prac", &opc::opis_prac}, {"nr_pracy", &opc::nr_pracy}, {"wykonawca", &opc::wykonawca},
       {"zleceniodawca", &opc::zleceniodawca}, {"kierownik", &opc::kierownik}};
   for (const auto& [zmienna, wpis] : nazwy)
-    if (n == zmienna) return q(m.czytaj(*wpis));
+    if (n == zmienna) return q(pole_informacji(m, db, wpis->nazwa));
   return {};
 }
 
-std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_opcji& m) {
+std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_opcji& m, kit::db::store* db) {
   static const std::pair<const char16_t*, const wpis_opcji<std::string_view>*> pola[] = {
       {u"id_pracy", &opc::id_pracy},  {u"celpracy", &opc::cel_pracy}, {u"kierownik", &opc::kierownik},
       {u"wykonawca", &opc::wykonawca}, {u"inf_woj", &opc::wojewodztwo}, {u"inf_pow", &opc::powiat},
       {u"inf_gmi", &opc::gmina},       {u"inf_obr", &opc::obreb},       {u"inf_dzialka", &opc::dzialka},
       {u"inf_opis_prac", &opc::opis_prac}};
   for (const auto& [pole, wpis] : pola)
-    if (nazwa == QStringView(pole)) return q(m.czytaj(*wpis));
+    if (nazwa == QStringView(pole)) return q(pole_informacji(m, db, wpis->nazwa));
   return std::nullopt;
 }
 
@@ -187,6 +188,7 @@ kit::pdf::doc_info informacje_operatu(const magazyn_opcji& m, int akt_user_id) {
 }
 
 fs::path szablon_spisu_tresci(const fs::path& dir_dane) { return dir_dane / "raporty" / "spis_tresci.rpt.xml"; }
+fs::path szablon_strony_tytulowej(const fs::path& dir_dane) { return dir_dane / "raporty" / "strona_tytulowa.html"; }
 
 namespace {
 
@@ -206,7 +208,7 @@ std::vector<pozycja_operatu> dokumenty(kit::db::store& db, const std::vector<int
 
 // The contents report over the rows; its pages, 0 when it could not be made.
 int zrob_spis(const kit::report::report_template& tpl, const std::vector<pozycja_operatu>& poz,
-              const magazyn_opcji& m, const opcje_operatu_pdf& o, const zrodla_operatu& z, int liczba_stron,
+              const magazyn_opcji& m, kit::db::store* db, const opcje_operatu_pdf& o, const zrodla_operatu& z, int liczba_stron,
               const fs::path& plik) {
   using kit::mem::ftype;
   kit::mem::table t;
@@ -229,7 +231,7 @@ int zrob_spis(const kit::report::report_template& tpl, const std::vector<pozycja
     const bool w_wierszu = t.active() && !t.eof() && t.record_count() > 0;
     const int lp = w_wierszu ? static_cast<int>(t.as_int("lp")) : 0;
     const pozycja_operatu* wiersz = w_wierszu && lp >= 1 ? &poz[static_cast<size_t>(lp - 1)] : nullptr;
-    return zmienna_spisu(v, m, o, wiersz, lp, static_cast<int>(poz.size()), liczba_stron, z.pole_uzytkownika);
+    return zmienna_spisu(v, m, db, o, wiersz, lp, static_cast<int>(poz.size()), liczba_stron, z.pole_uzytkownika);
   });
   zrodlo->first();
   kit::report::prepared_document doc;
@@ -238,12 +240,12 @@ int zrob_spis(const kit::report::report_template& tpl, const std::vector<pozycja
   return kit::pdf::page_count(plik).value_or(0);
 }
 
-int zrob_tytulowa(const QByteArray& szablon, const magazyn_opcji& m, const fs::path& plik,
+int zrob_tytulowa(const QByteArray& szablon, const magazyn_opcji& m, kit::db::store* db, const fs::path& plik,
                   std::vector<std::string>& pominiete) {
   kit::text::rich_document d;
   if (!szablon.isEmpty() && !d.load(szablon)) return 0;
   d.merge([&](QStringView pole) -> std::optional<kit::text::rich_document::merge_value> {
-    if (auto v = pole_strony_tytulowej(pole, m)) return kit::text::rich_document::merge_value{.text = *v};
+    if (auto v = pole_strony_tytulowej(pole, m, db)) return kit::text::rich_document::merge_value{.text = *v};
     return std::nullopt;
   }, kit::text::rich_document::unknown_fields::kept);
   if (!d.export_pdf(plik)) return 0;
@@ -320,7 +322,7 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
   if (o.str_tyt) {
     if (!z.szablon_tytulowej)
       w.pominiete.push_back("Strona tytułowa pominięta - nie mogę pobrać jej szablonu.");
-    else if ((w.stron_tytulowej = zrob_tytulowa(*z.szablon_tytulowej, m, st, w.pominiete)) == 0)
+    else if ((w.stron_tytulowej = zrob_tytulowa(*z.szablon_tytulowej, m, &db, st, w.pominiete)) == 0)
       w.pominiete.push_back("Strona tytułowa pominięta - nie mogę jej utworzyć.");
     else
       rozm_st = kit::pdf::page_sizes_mm(st).value_or(std::vector<QSizeF>{});
@@ -362,7 +364,7 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
       for (int proba = 0; proba < 4; ++proba) {
         w.pozycje = numeruj(zalozone);
         const int liczba = w.pozycje.empty() ? 0 : w.pozycje.back().nr_do;
-        stron_spisu = zrob_spis(*z.szablon_spisu, w.pozycje, m, o, z, liczba, toc);
+        stron_spisu = zrob_spis(*z.szablon_spisu, w.pozycje, m, &db, o, z, liczba, toc);
         if (stron_spisu == 0 || stron_spisu == zalozone) break;
         zalozone = stron_spisu;
       }

@@ -83,14 +83,15 @@ struct pozycja_operatu {
 
 /// A variable of the contents template for the document row `wiersz` (nullptr outside the
 /// rows): the row's lp, opis and nr, the project's information (info_<key>, teryt and its
-/// parts, the work's names and dates), the user's own fields (inf_u_<name> through
+/// parts, the work's names and dates; the place names of `db`'s own units where the surveyor
+/// typed none, pole_informacji), the user's own fields (inf_u_<name> through
 /// `pole_uzytkownika`) and the footer; "" for a name it does not know.
-QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_operatu_pdf& o,
+QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, kit::db::store* db, const opcje_operatu_pdf& o,
                       const pozycja_operatu* wiersz, int lp, int liczba_wierszy, int liczba_stron,
                       const std::function<std::string(std::string_view)>& pole_uzytkownika = {});
-/// A merge field of the title page: the project option it names ("inf_woj" the option "woj"
-/// ...); nothing for another field.
-std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_opcji& m);
+/// A merge field of the title page: the project's information field it names ("inf_woj" the
+/// field "woj" ..., pole_informacji); nothing for another field.
+std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_opcji& m, kit::db::store* db);
 
 /// The description with a dictionary word appended, a blank between them unless it was empty.
 std::string dopisz_slowo(std::string_view opis, std::string_view slowo);
@@ -104,6 +105,9 @@ kit::pdf::doc_info informacje_operatu(const magazyn_opcji& m, int akt_user_id);
 
 /// The program's contents template in the program's data folder.
 std::filesystem::path szablon_spisu_tresci(const std::filesystem::path& dir_dane);
+/// The program's title page (a rich-text document) in the program's data folder: the one a
+/// user without an "operat_tyt" template of their own gets.
+std::filesystem::path szablon_strony_tytulowej(const std::filesystem::path& dir_dane);
 
 /// What the run is given besides the options.
 struct zrodla_operatu {
@@ -111,8 +115,8 @@ struct zrodla_operatu {
   /// The contents template (the user's, else the program's); needed when the options want a
   /// contents.
   const kit::report::report_template* szablon_spisu = nullptr;
-  /// The title page template as a rich-text document; nothing when it could not be had (the
-  /// title page is then left out and said); empty bytes make a blank page.
+  /// The title page template as a rich-text document (the user's, else the program's); nothing
+  /// when it could not be had (the title page is then left out and said).
   std::optional<QByteArray> szablon_tytulowej;
   std::function<std::string(std::string_view)> pole_uzytkownika;
   /// Ghostscript's console program; the rewrite is skipped without it.

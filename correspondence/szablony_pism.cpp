@@ -44,6 +44,14 @@ wynik_serwera<int64_t> dodaj_szablon_pisma(kit::db::rest_client* srv, std::strin
   return id;
 }
 
+wynik_serwera<int64_t> szablon_rodzaju(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
+                                       int64_t user) {
+  kit::mem::table tt;
+  if (const auto l = lista_szablonow_pism(srv, tt, typ, false); !l) return std::unexpected(l.error());
+  if (tt.active() && tt.first() && !tt.eof()) return tt.as_int("id");
+  return dodaj_szablon_pisma(srv, typ, nazwa, user);
+}
+
 wynik_serwera<void> zmien_nazwe_szablonu(kit::db::rest_client* srv, int64_t id, std::string_view nazwa) {
   auto r = srv_rek_pobierz(srv, "dokument1", id);
   if (!r) return std::unexpected(r.error());

@@ -35,6 +35,10 @@ wynik_serwera<void> lista_szablonow_pism(kit::db::rest_client* srv, kit::mem::ta
 wynik_serwera<int64_t> dodaj_szablon_pisma(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
                                      int64_t user);
 /// The template's record fetched and stored again under the new name.
+/// The first template of a kind in the user's own list ("operat_tyt", "toc": the operat's title
+/// page and contents), made under `nazwa` for `user` when the list has none; its id.
+wynik_serwera<int64_t> szablon_rodzaju(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
+                                       int64_t user);
 wynik_serwera<void> zmien_nazwe_szablonu(kit::db::rest_client* srv, int64_t id, std::string_view nazwa);
 /// The template's content and record deleted; the failed call when the record stays.
 wynik_serwera<void> usun_szablon_pisma(kit::db::rest_client* srv, int64_t id);

@@ -40,6 +40,13 @@ namespace {
 
 bool administrator() { return session().db_srv && session().db_srv->user().logon == "Admin"; }
 
+// The dictionary dialog the subsystems' dictionary buttons open; true when the dictionary changed.
+bool slownik_programu(QWidget* rodzic, const QString& tytul, const std::string& slownik) {
+  Tslow_dlg d(tytul.toStdString(), slownik, rodzic);
+  d.exec();
+  return d.refresh;
+}
+
 /// After an SWDE import, whatever it did: the project's options read again, the schema
 /// generation and label scale it set, the map reloaded and styled, the frames reloaded.
 void po_imporcie_swd(Tmainfrm& okno, const wynik_swd& w) {
@@ -85,17 +92,13 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   // The reduced configuration has no "Punkty" tab: the frame then finds no place.
   dodaj_ramke_punktow(ramki, {.dir_user = okno.dir_user(),
                               .okno = &okno,
-                              .slownik =
-                                  [](QWidget* rodzic, const QString& tytul, const std::string& slownik) {
-                                    Tslow_dlg d(tytul.toStdString(), slownik, rodzic);
-                                    d.exec();
-                                    return d.refresh;
-                                  },
+                              .slownik = slownik_programu,
                               .administrator = administrator,
                               .konto_rozszerzone = administrator});
   // The letters read the user's information the window loads with each project, and spell with
   // the program's checker.
-  dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(), {.tuser_info = &okno.tuser_info, .pisownia = &pisownia()});
+  dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(),
+                             {.tuser_info = &okno.tuser_info, .pisownia = &pisownia(), .slownik = slownik_programu});
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona,
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_atlasu(ramki);

@@ -130,7 +130,9 @@ Toperat_opc_dlg::Toperat_opc_dlg(const opcje_operatu_pdf& o, QWidget* parent) : 
   auto* gtyt = new QGroupBox("Strona tytułowa:", this);
   auto* ltyt = new QVBoxLayout(gtyt);
   cx_str_tyt = pole("włączona", o.str_tyt);
+  btn_tytulowa = new QPushButton("Edycja strony tytułowej", this);
   ltyt->addWidget(cx_str_tyt);
+  ltyt->addWidget(btn_tytulowa);
   l->addWidget(gtyt);
 
   auto* gspis = new QGroupBox("Spis treści:", this);
@@ -143,8 +145,10 @@ Toperat_opc_dlg::Toperat_opc_dlg(const opcje_operatu_pdf& o, QWidget* parent) : 
   rb_zakres2->setChecked(o.spis_nr == 2);
   rb_pierwsza->setChecked(o.spis_nr == 3);
   cx_wstaw_spis = pole("wstaw pozycję \"Spis treści\" do spisu", o.wstaw_spis);
+  btn_spis = new QPushButton("Edycja szablonu spisu treści", this);
   btn_stopka = new QPushButton("Zawartość stopki pod spisem treści", this);
-  for (QWidget* w : std::initializer_list<QWidget*>{cx_spis, rb_zakres, rb_zakres2, rb_pierwsza, cx_wstaw_spis, btn_stopka})
+  for (QWidget* w : std::initializer_list<QWidget*>{cx_spis, rb_zakres, rb_zakres2, rb_pierwsza, cx_wstaw_spis, btn_spis,
+                                                    btn_stopka})
     lspis->addWidget(w);
   l->addWidget(gspis);
 
@@ -171,6 +175,12 @@ Toperat_opc_dlg::Toperat_opc_dlg(const opcje_operatu_pdf& o, QWidget* parent) : 
     if (!d.ok) return;
     d.zapisz(m_o);
     if (zapisz_czesc) zapisz_czesc(m_o);
+  });
+  connect(btn_tytulowa, &QPushButton::clicked, this, [this] {
+    if (edytuj_tytulowa) edytuj_tytulowa();
+  });
+  connect(btn_spis, &QPushButton::clicked, this, [this] {
+    if (edytuj_spis) edytuj_spis();
   });
   connect(btn_stopka, &QPushButton::clicked, this, [this] {
     Tpdf_toc_stopka_dlg d(q(m_o.toc_stopka), this);
@@ -201,7 +211,8 @@ opcje_operatu_pdf Toperat_opc_dlg::wynik() const {
 }
 
 Toperat_edit_dlg::Toperat_edit_dlg(const QString& opis, const std::vector<std::string>& slowa, bool ma_tresc,
-                                   std::function<bool()> edytuj_tresc, QWidget* parent)
+                                   std::function<bool()> edytuj_tresc,
+                                   std::function<std::optional<std::vector<std::string>>()> slownik, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("Edycja dokumentu");
   auto* l = new QVBoxLayout(this);
@@ -214,8 +225,22 @@ Toperat_edit_dlg::Toperat_edit_dlg(const QString& opis, const std::vector<std::s
   auto* ls = new QHBoxLayout(gs);
   cx_slow = new QComboBox(this);
   for (const auto& s : slowa) cx_slow->addItem(QString::fromStdString(s));
+  // The box's own button: the dictionary itself, its words read again when it changed.
+  btn_slow = new QPushButton("...", this);
+  btn_slow->setToolTip("Edycja słownika");
+  btn_slow->setFixedWidth(btn_slow->sizeHint().height() + 4);
+  btn_slow->setEnabled(static_cast<bool>(slownik));
+  connect(btn_slow, &QPushButton::clicked, this, [this, slownik] {
+    const auto nowe = slownik();
+    if (!nowe) return;
+    const QString wybrane = cx_slow->currentText();
+    cx_slow->clear();
+    for (const auto& s : *nowe) cx_slow->addItem(QString::fromStdString(s));
+    cx_slow->setCurrentIndex(cx_slow->findText(wybrane));
+  });
   btn_wstaw = new QPushButton("Wstaw", this);
   ls->addWidget(cx_slow, 1);
+  ls->addWidget(btn_slow);
   ls->addWidget(btn_wstaw);
   l->addWidget(gs);
   connect(btn_wstaw, &QPushButton::clicked, this, [this] {

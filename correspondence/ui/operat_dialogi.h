@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,14 @@ class Toperat_opc_dlg : public QDialog {
   /// Called by "Edycja nagłówka" and "Zawartość stopki pod spisem treści" with the options
   /// the sub-dialog changed; the caller stores them.
   std::function<void(const opcje_operatu_pdf&)> zapisz_czesc;
+  /// "Edycja strony tytułowej" and "Edycja szablonu spisu treści": the user's templates of the
+  /// kinds "operat_tyt" and "toc" in their editors (the caller's; stored by the editors).
+  std::function<void()> edytuj_tytulowa, edytuj_spis;
   QCheckBox *cx_nr, *cx_zliczaj, *cx_nr_tyt, *cx_nr_spis, *cx_nr_drugi, *cx_str_tyt, *cx_spis, *cx_wstaw_spis,
       *cx_nag, *cx_profil, *cx_open;
   QSpinBox *ed_pocz, *ed_przes;
   QRadioButton *rb_zakres, *rb_zakres2, *rb_pierwsza;
-  QPushButton *btn_naglowek, *btn_stopka;
+  QPushButton *btn_naglowek, *btn_stopka, *btn_tytulowa, *btn_spis;
   bool ok = false;
 
  private:
@@ -67,15 +71,17 @@ class Toperat_opc_dlg : public QDialog {
 };
 
 /// "Edycja dokumentu": the description of one document, words from the user's dictionary
-/// "operat_opis", and for a document made from a template "Edytuj treść" (its text in the
-/// letter editor; `byl_zapis` once it saved).
+/// "operat_opis" (its button edits the dictionary: `slownik` gives its words anew after a
+/// change, nothing when it did not change), and for a document made from a template "Edytuj
+/// treść" (its text in the letter editor; `byl_zapis` once it saved).
 class Toperat_edit_dlg : public QDialog {
  public:
   Toperat_edit_dlg(const QString& opis, const std::vector<std::string>& slowa, bool ma_tresc,
-                   std::function<bool()> edytuj_tresc, QWidget* parent = nullptr);
+                   std::function<bool()> edytuj_tresc,
+                   std::function<std::optional<std::vector<std::string>>()> slownik = {}, QWidget* parent = nullptr);
   QPlainTextEdit* memo1 = nullptr;
   QComboBox* cx_slow = nullptr;
-  QPushButton *btn_wstaw = nullptr, *btn_txt = nullptr;
+  QPushButton *btn_wstaw = nullptr, *btn_txt = nullptr, *btn_slow = nullptr;
   bool ok = false;
   bool byl_zapis = false;
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,9 @@ class Toperat_frame : public panel_rejestru {
   std::function<void(kit::text::rich_document&)> scal_pola;
   /// The letter editor on a document's text; true when it saved.
   std::function<bool(int64_t id)> edytuj_tresc;
+  /// The dictionary dialog of the program on a user dictionary, under a title; true when the
+  /// dictionary changed. Unset: "Edycja dokumentu" offers no dictionary button.
+  std::function<bool(QWidget* okno, const QString& tytul, const std::string& slownik)> slownik;
 
   /// The file the operat PDF goes to, `proponowana` proposed; "" when cancelled. An existing
   /// file is asked about by the command, not by the dialog.
@@ -96,10 +100,22 @@ class Toperat_frame : public panel_rejestru {
   /// Ghostscript's console program when it is installed (the operat PDF is then rewritten as
   /// PDF 1.4).
   std::function<std::optional<std::filesystem::path>()> ghostscript;
-  /// Hands a file or an address to the system to open.
-  std::function<void(const QString& plik_lub_adres)> otworz;
+  /// Hands a file or an address to the system to open; false when the system has no program
+  /// for it.
+  std::function<bool(const QString& plik_lub_adres)> otworz;
   /// The working folder of the commands (the per-user tmp/).
   std::filesystem::path folder_roboczy() const;
+  /// The program's title page (empty when its file cannot be read).
+  QByteArray domyslna_strona_tytulowa() const;
+  /// "Edycja strony tytułowej": the user's first "operat_tyt" document (made, from the
+  /// program's, when there is none) in the template editor over `okno`.
+  void edycja_strony_tytulowej(QWidget* okno);
+  /// "Edycja szablonu spisu treści": the contents the operat would print designed in a file of
+  /// the working folder, then stored as the user's first "toc" template (made when none).
+  void edycja_spisu_tresci(QWidget* okno);
+  /// The report designer on a template file; true when it saved it. The program's is
+  /// kit::report::template_editor; tests replace it.
+  std::function<bool(QWidget* okno, const std::filesystem::path& plik)> projektuj_spis;
 
   /// The PDF files to add ("Plik PDF"); the folder to write several documents into. Tests
   /// replace them.

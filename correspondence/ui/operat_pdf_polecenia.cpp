@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
@@ -20,14 +21,17 @@
 #include "correspondence/operat.h"
 #include "correspondence/operat_dokumenty.h"
 #include "correspondence/operat_pdf.h"
+#include "correspondence/szablony_pism.h"
 #include "correspondence/ui/edit_pismo_dlg.h"
 #include "correspondence/ui/operat_dialogi.h"
 #include "correspondence/ui/operat_frame.h"
+#include "correspondence/ui/szablony_pism_dlg.h"
 #include "kit/db/store.h"
 #include "kit/io/process.h"
 #include "kit/memtable/table.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/template.h"
+#include "kit/report/ui/template_editor.h"
 #include "kit/text/rich_document.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
@@ -63,6 +67,11 @@ std::optional<QByteArray> tresc_pobranego(const std::string& plik) {
 }  // namespace
 
 fs::path Toperat_frame::folder_roboczy() const { return m_k->dir_user / "tmp"; }
+
+QByteArray Toperat_frame::domyslna_strona_tytulowa() const {
+  QFile f(QString::fromStdString(szablon_strony_tytulowej(dir_dane).string()));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 void Toperat_frame::domyslne_polecenia_pdf() {
   plik_operatu = [this](const QString& proponowana) {
@@ -105,8 +114,12 @@ void Toperat_frame::domyslne_polecenia_pdf() {
     return d.byl_zapis;
   };
   ghostscript = [] { return kit::io::find_program("gs"); };
+  projektuj_spis = [](QWidget* okno, const fs::path& plik) {
+    kit::report::template_editor e(okno);
+    return e.design(plik);
+  };
   otworz = [](const QString& p) {
-    QDesktopServices::openUrl(p.startsWith("http") ? QUrl(p) : QUrl::fromLocalFile(p));
+    return QDesktopServices::openUrl(p.startsWith("http") ? QUrl(p) : QUrl::fromLocalFile(p));
   };
 }
 
@@ -187,8 +200,14 @@ std::optional<QString> Toperat_frame::edycja_dokumentu(const QString& opis) {
   if (m_k->db && id > 0)
     if (const auto r = m_k->db->execute_list("select tag from dok where id=?", {id}); r && !r->rows.empty())
       ma_tresc = !kit::to_text(r->rows[0][0]).empty();
+  std::function<std::optional<std::vector<std::string>>()> edycja_slownika;
+  if (slownik)
+    edycja_slownika = [this]() -> std::optional<std::vector<std::string>> {
+      if (!slownik(this, QStringLiteral("Operat opis "), "operat_opis")) return std::nullopt;
+      return slownik_lista(opcje_sesji(), "operat_opis");
+    };
   Toperat_edit_dlg d(opis, slownik_lista(opcje_sesji(), "operat_opis"), ma_tresc,
-                     [this, id] { return edytuj_tresc && edytuj_tresc(id); }, this);
+                     [this, id] { return edytuj_tresc && edytuj_tresc(id); }, edycja_slownika, this);
   m_k->wykonaj(d);
   if (d.byl_zapis) odswiez_pdf(id);
   if (!d.ok) return std::nullopt;
@@ -210,9 +229,57 @@ void Toperat_frame::mnu_opcjeClick() {
     zapisane.toc_stopka = o.toc_stopka;
     if (auto w = zapisz_opcje_operatu_pdf(m, zapisane); !w) m_k->informacja(QString::fromStdString(blad_zapisu_opcji(w)));
   };
+  d.edytuj_tytulowa = [this, &d] { edycja_strony_tytulowej(&d); };
+  d.edytuj_spis = [this, &d] { edycja_spisu_tresci(&d); };
   m_k->wykonaj(d);
   if (!d.ok) return;
   if (auto w = zapisz_opcje_operatu_pdf(m, d.wynik()); !w) m_k->informacja(QString::fromStdString(blad_zapisu_opcji(w)));
+}
+
+void Toperat_frame::edycja_strony_tytulowej(QWidget* okno) {
+  auto* srv = session().db_srv;
+  const auto id = szablon_rodzaju(srv, "operat_tyt", "Strona tytułowa operatu", session().main_user_id);
+  if (!id) {
+    m_k->toast(QString::fromStdString(komunikat(id.error())));
+    return;
+  }
+  // A title page made now starts from the program's, the project's fields in it.
+  if (const auto t = dira::tresc_szablonu(srv, *id); t && t->isEmpty())
+    if (const QByteArray b = domyslna_strona_tytulowa(); !b.isEmpty()) (void)zapisz_tresc_szablonu(srv, *id, b);
+  Tedit_wzor_dlg d(*m_k, srv, *id, 1, okno);
+  m_k->wykonaj(d);
+}
+
+void Toperat_frame::edycja_spisu_tresci(QWidget* okno) {
+  auto* srv = session().db_srv;
+  // The user's contents as the operat would print it, else the program's, designed in a file.
+  QByteArray wzor;
+  if (auto b = szablon_uzytkownika ? szablon_uzytkownika("toc") : std::nullopt; b && !b->isEmpty()) wzor = *b;
+  if (wzor.isEmpty()) {
+    QFile f(QString::fromStdString(szablon_spisu_tresci(dir_dane).string()));
+    if (f.open(QIODevice::ReadOnly)) wzor = f.readAll();
+  }
+  std::error_code ec;
+  fs::create_directories(folder_roboczy(), ec);
+  const fs::path plik = folder_roboczy() / "spis_tresci.rpt.xml";
+  {
+    QFile f(QString::fromStdString(plik.string()));
+    if (!f.open(QIODevice::WriteOnly) || f.write(wzor) != wzor.size()) {
+      m_k->informacja(QString::fromStdString("Nie mogę zapisać pliku " + plik.string()));
+      return;
+    }
+  }
+  if (!projektuj_spis || !projektuj_spis(okno, plik)) return;
+  QFile f(QString::fromStdString(plik.string()));
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QByteArray zaprojektowany = f.readAll();
+  const auto id = szablon_rodzaju(srv, "toc", "Spis treści", session().main_user_id);
+  if (!id) {
+    m_k->toast(QString::fromStdString(komunikat(id.error())));
+    return;
+  }
+  if (!zapisz_tresc_szablonu(srv, *id, zaprojektowany))
+    m_k->informacja("Nie mogę połączyć się z serwerem!");
 }
 
 void Toperat_frame::mnu_pokazClick() {
@@ -243,7 +310,11 @@ void Toperat_frame::mnu_pokazClick() {
       if (auto t = kit::report::report_template::load(szablon_spisu_tresci(dir_dane))) spis = std::move(*t);
     if (spis) z.szablon_spisu = &*spis;
   }
-  if (o.str_tyt) z.szablon_tytulowej = szablon_uzytkownika("operat_tyt");
+  if (o.str_tyt) {
+    z.szablon_tytulowej = szablon_uzytkownika("operat_tyt");
+    // A user without a title page of their own gets the program's, with the project's names.
+    if (z.szablon_tytulowej && z.szablon_tytulowej->isEmpty()) z.szablon_tytulowej = domyslna_strona_tytulowa();
+  }
   z.ghostscript = ghostscript();
   z.informacje = informacje_operatu(m, session().akt_user_id);
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -259,8 +330,11 @@ void Toperat_frame::mnu_pokazClick() {
     m_k->informacja(t);
   }
   m_k->toast("Generowanie zbiorczego pliku PDF zakończone");
-  if (o.profil) otworz(strona_podpisu);
-  if (o.open) otworz(plik);
+  if (o.profil && !otworz(strona_podpisu))
+    m_k->informacja(QStringLiteral("Nie mogę otworzyć strony do podpisu - system nie ma przeglądarki stron WWW."));
+  if (o.open && !otworz(plik))
+    m_k->informacja("Zbiorczy plik PDF jest zapisany w " + QDir::toNativeSeparators(plik) +
+                    ", ale system nie ma programu do przeglądania plików PDF, więc nie mogę go otworzyć.");
 }
 
 void Toperat_frame::mnu_mergeClick() {
@@ -305,7 +379,8 @@ void Toperat_frame::mnu_previewClick() {
     m_k->informacja("Dokument nie jest plikiem PDF - nie zostanie otwarty.");
     return;
   }
-  otworz(QString::fromStdString(f->string()));
+  if (!otworz(QString::fromStdString(f->string())))
+    m_k->informacja("System nie ma programu do przeglądania plików PDF - dokument nie zostanie otwarty.");
 }
 
 void Toperat_frame::mnu_pdf_drukClick() {

@@ -187,6 +187,7 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     return r;
   }
   r.operat = fo;
+  fo->slownik = zrodla.slownik;
   fo->init();
   // Documents from templates take the letters' fields, for the party the address list stands on.
   if (auto* fa = r.adresy) {

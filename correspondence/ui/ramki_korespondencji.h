@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
+class QString;
 class QWidget;
 
 namespace kit::mem {
@@ -38,6 +40,8 @@ struct zrodla_korespondencji {
   /// The map whose parcels the letters' map pictures show; unset: the main map frame's ("fgis")
   /// while one is registered.
   std::function<usluga_mapy*()> mapa;
+  /// The program's dictionary dialog on a user dictionary under a title; true when it changed.
+  std::function<bool(QWidget* okno, const QString& tytul, const std::string& slownik)> slownik;
 };
 
 /// Declares the tabs "Poczta" (its four panels) and "Operat" and the main tab's "Dokumenty", then

@@ -416,12 +416,96 @@ TEST(OperatPdfOpcje, ContentsVariablesOfTheProject) {
                         z{"opis", "Szkic polowy"}, z{"nr", "5-7"}, z{"stopka", "Sporządził"},
                         z{"liczba_wierszy", "4"}, z{"liczba_stron", "12"}, z{"inf_u_telefon", "600 100 200"},
                         z{"inf_u_faks", ""}, z{"nieznana", ""}})
-    EXPECT_EQ(zmienna_spisu(QString(c.nazwa), m, o, &wiersz, 3, 4, 12, pole_u).toStdString(), c.wartosc) << c.nazwa;
+    EXPECT_EQ(zmienna_spisu(QString(c.nazwa), m, nullptr, o, &wiersz, 3, 4, 12, pole_u).toStdString(), c.wartosc) << c.nazwa;
   m.v[{miejsce_opcji::projekt, "data_roz"}] = kit::date_time{46000};
-  EXPECT_EQ(zmienna_spisu(u"data_roz", m, o, nullptr, 0, 0, 0).toStdString().size(), 10u);
-  EXPECT_EQ(zmienna_spisu(u"nr", m, o, nullptr, 0, 0, 0), "");
-  EXPECT_EQ(pole_strony_tytulowej(u"inf_obr", m), "Zaborów");
-  EXPECT_EQ(pole_strony_tytulowej(u"obr", m), std::nullopt);
+  EXPECT_EQ(zmienna_spisu(u"data_roz", m, nullptr, o, nullptr, 0, 0, 0).toStdString().size(), 10u);
+  EXPECT_EQ(zmienna_spisu(u"nr", m, nullptr, o, nullptr, 0, 0, 0), "");
+  EXPECT_EQ(pole_strony_tytulowej(u"inf_obr", m, nullptr), "Zaborów");
+  EXPECT_EQ(pole_strony_tytulowej(u"obr", m, nullptr), std::nullopt);
+}
+
+// A project that names its own units (as a county file does) and two parcels.
+void jednostki_projektu(kit::db::store& db) {
+  const std::pair<const char*, const char*> obiekty[] = {
+      {"AD_JednostkaAdministracyjna", R"({"idTERYT":"14","nazwa":"mazowieckie"})"},
+      {"AD_JednostkaAdministracyjna", R"({"idTERYT":"1432","nazwa":"warszawski zachodni"})"},
+      {"AD_JednostkaAdministracyjna", R"({"idTERYT":"1432042","nazwa":"Leszno"})"},
+      {"EGB_JednostkaEwidencyjna", R"({"idJednostkiEwid":"143204_2","nazwaWlasna":"Leszno"})"},
+      {"EGB_ObrebEwidencyjny", R"({"idObrebu":"143204_2.0033","nazwaWlasna":"Zaborów"})"},
+      {"EGB_DzialkaEwidencyjna", R"({"idDzialki":"143204_2.0033.242/4"})"},
+      {"EGB_DzialkaEwidencyjna", R"({"idDzialki":"143204_2.0033.242/3"})"}};
+  for (const auto& [typ, attr] : obiekty) {
+    auto r = db.new_record("Obj");
+    r["Typ"] = std::string(typ);
+    r["Attr"] = std::string(attr);
+    ASSERT_GT(db.add("Obj", r), 0);
+  }
+}
+
+// Without the surveyor's own place fields the forms name the project's own units and parcels.
+TEST(OperatPdfOpcje, PlaceFieldsLeftEmptyNameTheProjectsUnits) {
+  operat op;
+  jednostki_projektu(*op.db);
+  opcje_operatu_pdf o;
+  struct z {
+    const char *nazwa, *wartosc;
+  };
+  for (const auto& c : {z{"woj", "mazowieckie"}, z{"powiat", "warszawski zachodni"}, z{"gmina", "Leszno"},
+                        z{"obreb", "Zaborów"}, z{"dzialki", "242/3, 242/4"}, z{"jedn_ew", "Leszno"},
+                        z{"teryt", "143204_2.0033"}, z{"id_woj", "14"}, z{"id_obreb", "0033"}})
+    EXPECT_EQ(zmienna_spisu(QString(c.nazwa), op.m, op.db.get(), o, nullptr, 0, 0, 0).toStdString(), c.wartosc)
+        << c.nazwa;
+  EXPECT_EQ(pole_strony_tytulowej(u"inf_pow", op.m, op.db.get()), "warszawski zachodni");
+  // What the surveyor typed stands.
+  op.m.v[{miejsce_opcji::projekt, "obr"}] = std::string("Wólka");
+  EXPECT_EQ(pole_strony_tytulowej(u"inf_obr", op.m, op.db.get()), "Wólka");
+}
+
+// Three documents through the Ghostscript of deps/apt.txt: every page reads as its source, one
+// bookmark per document on its first page, and the program's title page names the units.
+TEST(OperatPdf, ThroughTheRealGhostscriptTheTextTitleAndBookmarksStay) {
+  const auto gs = kit::io::find_program("gs");
+  ASSERT_TRUE(gs) << "ghostscript of deps/apt.txt";
+  test::temp_dir zr;
+  operat op;
+  jednostki_projektu(*op.db);
+  // The fixture's documents replaced by ones of Polish text.
+  ASSERT_TRUE(op.db->execute("delete from dok"));
+  const std::pair<const char*, int> dokumenty[] = {{"a", 2}, {"b", 1}, {"c", 3}};
+  for (const auto& [n, stron] : dokumenty) {
+    const auto f = test::make_pdf_pl(zr / (std::string(n) + ".pdf"), stron, n);
+    ASSERT_TRUE(zapisz_plik_operatu(*op.db, f, std::string(n) + ".pdf", std::string("Protokół ") + n,
+                                    nastepny_sort_operatu(*op.db)));
+  }
+  opcje_operatu_pdf o;
+  o.str_tyt = true;
+  o.nr = false;  // so that each page reads exactly as its source
+  zrodla_operatu z;
+  z.ghostscript = *gs;
+  const std::string tytulowa = test::read_file(szablon_strony_tytulowej(fs::path(DIRA_SOURCE_DIR) / "data"));
+  ASSERT_FALSE(tytulowa.empty());
+  z.szablon_tytulowej = QByteArray::fromStdString(tytulowa);
+  const auto w = op.zloz(o, z);
+  ASSERT_TRUE(w.zapisany) << w.blad;
+  EXPECT_TRUE(w.pominiete.empty());
+  EXPECT_TRUE(w.pdf14);
+  EXPECT_EQ(test::pdf_version(op.wynik()), "1.4");
+  ASSERT_EQ(kit::pdf::page_count(op.wynik()), 2 + 6);
+  EXPECT_EQ(zakladki(op.wynik()), (Z{{"Strona tytułowa", 1}, {"Spis treści", 2}, {"Protokół a", 3},
+                                     {"Protokół b", 5}, {"Protokół c", 6}}));
+  const std::string tyt = page_text(op.wynik(), 1);
+  for (const char* nazwa : {"OPERAT TECHNICZNY", "mazowieckie", "warszawski zachodni", "Leszno", "Zaborów", "242/3, 242/4",
+                            "P.1465.2026.17"})
+    EXPECT_NE(tyt.find(nazwa), std::string::npos) << nazwa << "\n" << tyt;
+  EXPECT_NE(page_text(op.wynik(), 2).find("14, mazowieckie"), std::string::npos) << page_text(op.wynik(), 2);
+  int strona = 3;
+  for (const auto& [n, stron] : dokumenty)
+    for (int s = 1; s <= stron; ++s, ++strona) {
+      SCOPED_TRACE(std::string(n) + std::to_string(s));
+      const std::string zrodlo = page_text(zr / (std::string(n) + ".pdf"), s);
+      EXPECT_NE(zrodlo.find("Właściciele: Żak, Śliwa, Łukasik, Ćwik"), std::string::npos) << zrodlo;
+      EXPECT_EQ(page_text(op.wynik(), strona), zrodlo);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
+#include "model/slowniki_uzytkownika.h"
+#include "correspondence/operat_pdf.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
 #include "support/pliki_pdf.h"
@@ -303,7 +305,10 @@ TEST_F(Ramki, TheOperatBecomesOneNumberedPdfAndChosenDocumentsJoin) {
   const auto ids = kolejnosc_operatu(*db);
   ASSERT_EQ(ids.size(), 3u);
   std::vector<QString> otwarte;
-  f->otworz = [&](const QString& p) { otwarte.push_back(p); };
+  f->otworz = [&](const QString& p) {
+    otwarte.push_back(p);
+    return true;
+  };
   f->szablon_uzytkownika = [](const QString&) { return QByteArray(); };  // the user keeps no templates
   f->ghostscript = [] { return std::nullopt; };  // the file as the program writes it, not rewritten
 
@@ -440,6 +445,102 @@ TEST_F(Ramki, TheDocumentDialogInsertsDictionaryWordsAndEditsATemplatesText) {
             kit::value(std::string("Zawiadomienie szkic")));
   ASSERT_TRUE(zapisz_dokument_do_pliku(*db, t, dir / "t.pdf"));
   EXPECT_NE(test::page_text(dir / "t.pdf", 1).find("Wezwanie - Łęczna"), std::string::npos);
+}
+
+// "Edycja dokumentu"'s dictionary button opens the program's dictionary "operat_opis" under its
+// title; after a change the box holds the dictionary's words anew, without one it stays.
+TEST_F(Ramki, TheDictionaryButtonEditsTheDictionaryAndTheBoxReadsItAgain) {
+  auto* f = r.operat;
+  test::make_pdf(dir / "a.pdf", 1, "a");
+  const int64_t a = f->zapisz_plik(QString::fromStdString((dir / "a.pdf").string()), "a.pdf", "granica", 10, {});
+  QString tytul;
+  std::string slownik;
+  bool zmieniony = false;
+  f->slownik = [&](QWidget*, const QString& t, const std::string& s) {
+    tytul = t;
+    slownik = s;
+    return zmieniony;
+  };
+  QStringList po;
+  bool widoczny = false;
+  f->kontekst_ramki().wykonaj = [&](QDialog& dlg) {
+    auto* e = dynamic_cast<Toperat_edit_dlg*>(&dlg);
+    ASSERT_TRUE(e);
+    widoczny = !e->btn_slow->isHidden() && e->btn_slow->isEnabled();
+    e->cx_slow->addItem("wpisane tylko w oknie");
+    e->btn_slow->click();
+    po.clear();
+    for (int i = 0; i < e->cx_slow->count(); ++i) po << e->cx_slow->itemText(i);
+  };
+  f->zaladuj_operat(a);
+  f->mnu_editClick();
+  EXPECT_TRUE(widoczny);
+  EXPECT_EQ(tytul, "Operat opis ");
+  EXPECT_EQ(slownik, "operat_opis");
+  EXPECT_EQ(po, QStringList{"wpisane tylko w oknie"}) << "unchanged: the box as it was";
+  zmieniony = true;
+  f->mnu_editClick();
+  QStringList slowa;
+  for (const auto& w : slownik_lista(opcje_sesji(), "operat_opis")) slowa << QString::fromStdString(w);
+  EXPECT_EQ(po, slowa) << "changed: the dictionary's own words";
+}
+
+// The options dialog offers the title page's and the contents' editors; without the account
+// server each says so and the contents' design stays in its working file.
+TEST_F(Ramki, TheOptionsOpenTheTitlePageAndContentsEditors) {
+  auto* f = r.operat;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data";
+  bool tytulowa = false, spis = false;
+  f->kontekst_ramki().wykonaj = [&](QDialog& dlg) {
+    auto* o = dynamic_cast<Toperat_opc_dlg*>(&dlg);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->btn_tytulowa->text(), "Edycja strony tytułowej");
+    EXPECT_EQ(o->btn_spis->text(), "Edycja szablonu spisu treści");
+    tytulowa = static_cast<bool>(o->edytuj_tytulowa);
+    spis = static_cast<bool>(o->edytuj_spis);
+  };
+  f->mnu_opcjeClick();
+  EXPECT_TRUE(tytulowa);
+  EXPECT_TRUE(spis);
+
+  f->szablon_uzytkownika = [](const QString&) { return QByteArray(); };
+  std::filesystem::path projekt;
+  std::string przed;
+  f->projektuj_spis = [&](QWidget*, const std::filesystem::path& plik) {
+    projekt = plik;
+    przed = test::read_file(plik);
+    return true;
+  };
+  toasty.clear();
+  f->edycja_spisu_tresci(nullptr);
+  // The program's contents, designed in the working folder, then not stored: no server.
+  EXPECT_EQ(przed, test::read_file(szablon_spisu_tresci(dir_dane)));
+  EXPECT_EQ(projekt, f->folder_roboczy() / "spis_tresci.rpt.xml");
+  ASSERT_EQ(toasty.size(), 1u);
+  EXPECT_TRUE(toasty.back().startsWith("Błąd połączenia z serwerem")) << toasty.back().toStdString();
+  f->edycja_strony_tytulowej(nullptr);
+  ASSERT_EQ(toasty.size(), 2u);
+  EXPECT_TRUE(toasty.back().startsWith("Błąd połączenia z serwerem")) << toasty.back().toStdString();
+}
+
+// "otwórz wynikowy PDF" with no viewer for PDF files says so; the file is there.
+TEST_F(Ramki, AnOperatNoViewerCanOpenIsSaid) {
+  auto* f = r.operat;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data";
+  test::make_pdf(dir / "a.pdf", 1, "a");
+  const int64_t a = f->zapisz_plik(QString::fromStdString((dir / "a.pdf").string()), "a.pdf", "a", 10, {});
+  ASSERT_GT(a, 0);
+  f->zaladuj_operat(a);
+  f->otworz = [](const QString&) { return false; };
+  f->szablon_uzytkownika = [](const QString&) { return QByteArray(); };
+  f->ghostscript = [] { return std::nullopt; };
+  const auto wynik = dir / "operat.pdf";
+  f->plik_operatu = [&](const QString&) { return QString::fromStdString(wynik.string()); };
+  f->mnu_pokazClick();
+  EXPECT_EQ(kit::pdf::page_count(wynik), 2);
+  ASSERT_FALSE(informacje.empty());
+  EXPECT_EQ(informacje.back(), "Zbiorczy plik PDF jest zapisany w " + QString::fromStdString(wynik.string()) +
+                                   ", ale system nie ma programu do przeglądania plików PDF, więc nie mogę go otworzyć.");
 }
 
 }  // namespace
