@@ -164,6 +164,14 @@ bool log_www(przegladarka_www& p, std::string_view podpis) {
 
 // --- the automation ---
 
+void automat_www::blad_ladowania(strona_www& s) {
+  s.stan = "blad";
+  s.licznik = 0;
+  if (!tryb_auto) return;
+  tryb_auto = false;
+  if (bez_polaczenia) bez_polaczenia(s);
+}
+
 void automat_www::dokument_gotowy(strona_www& s) {
   if (s.stan == "a") return;
   s.stan = "a";
@@ -253,6 +261,28 @@ std::string msg_przerwania_kw(std::string_view podpis) {
   return "Pobieranie KW przerwane na księdze " + kw.value_or(std::string(podpis)) +
          ": przeglądarka ksiąg wieczystych nie pokazała oczekiwanej strony w czasie " + std::to_string(www_proby) +
          " prób. Kolejne księgi z listy nie zostały pobrane.";
+}
+
+std::string msg_brak_polaczenia_kw(std::string_view podpis) {
+  const auto kw = kw_w_nawiasach(podpis);
+  return "Pobieranie KW przerwane na księdze " + kw.value_or(std::string(podpis)) +
+         ": nie mogę otworzyć przeglądarki ksiąg wieczystych - brak połączenia z internetem albo serwer nie "
+         "odpowiada. Kolejne księgi z listy nie zostały pobrane.";
+}
+
+std::string strona_bledu_www(std::string_view adres) {
+  std::string a;
+  for (const char c : adres) {
+    if (c == '<') a += "&lt;";
+    else if (c == '>') a += "&gt;";
+    else if (c == '&') a += "&amp;";
+    else if (c == '"') a += "&quot;";
+    else a += c;
+  }
+  return "<!DOCTYPE html><html lang=\"pl\"><head><meta charset=\"utf-8\"><title>Strona niedostępna</title></head>"
+         "<body style=\"font-family:sans-serif;margin:3em\"><h2>Nie mogę otworzyć strony</h2><p>" + a +
+         "</p><p>Brak połączenia z internetem albo serwer nie odpowiada. Sprawdź połączenie i odśwież stronę "
+         "(przycisk „Odśwież” na pasku zakładki).</p></body></html>";
 }
 
 // --- addresses and captions ---

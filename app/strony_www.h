@@ -107,7 +107,8 @@ struct strona_www {
   std::string kw_egib;   ///< the number as the opener gave it (may be empty)
   int licznik = 0;       ///< failed checks in the current state
   /// "" new, "a" wait for the form, "b" search, "c" current content, "auto" wait for section
-  /// I-O during a run over the KW list, a section's code (dzialy_kw) wait for its title
+  /// I-O during a run over the KW list, a section's code (dzialy_kw) wait for its title,
+  /// "blad" the address could not be reached (the page shows why; nothing to wait for)
   std::string stan;
   przegladarka_www* przegladarka = nullptr;
 };
@@ -117,6 +118,11 @@ inline constexpr int www_proby = 8;
 
 /// What the surveyor is told when a run over the KW list stops on the page captioned `podpis`.
 std::string msg_przerwania_kw(std::string_view podpis);
+/// The same when the page's address could not be reached at all (no connection, no server).
+std::string msg_brak_polaczenia_kw(std::string_view podpis);
+/// The page a browser shows in place of its engine's own when `adres` could not be loaded:
+/// in Polish, what went wrong and what to do.
+std::string strona_bledu_www(std::string_view adres);
 
 class automat_www {
  public:
@@ -125,6 +131,9 @@ class automat_www {
   /// A document of the page's browser has completed: the page starts again at "a" (the timer
   /// on at 1000 ms); a page already in "a" is left alone.
   void dokument_gotowy(strona_www& s);
+  /// The page's address could not be loaded: nothing is waited for on it ("blad"), and a run
+  /// over the KW list ends at once, told by `bez_polaczenia` (not after the checks' time).
+  void blad_ladowania(strona_www& s);
   /// The timer's tick on the active page (nullptr: none). `klik`: the user lets the program
   /// press the viewer's buttons; `los` 0..299 lengthens the next interval. A tick that comes
   /// while another runs (a script's wait lets events through) returns at once.
@@ -145,6 +154,8 @@ class automat_www {
   /// state waits for (an empty, broken or too slow answer): the surveyor is told where it
   /// stopped (msg_przerwania_kw), for the pages after it are not downloaded.
   std::function<void(strona_www&)> przerwany;
+  /// A run over the KW list ended on this page because its address could not be reached.
+  std::function<void(strona_www&)> bez_polaczenia;
 
  private:
   void krok(strona_www& s, bool klik);

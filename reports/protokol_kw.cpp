@@ -187,10 +187,11 @@ void uklad_tabeli_kw(kit::mem::table& t) {
   t.create();
 }
 
-void badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o) {
+wynik_badania_kw badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o) {
+  wynik_badania_kw wynik;
   s.nazwa_raportu = "Protokół badania KW";
   for (auto* t : {&s.trap3, &s.trap2, &s.trap}) uklad_tabeli_kw(*t);
-  if (!k.Database) return;
+  if (!k.Database) return wynik;
   std::vector<std::string> numery;
   if (const auto r = k.Database->execute_list("select nazwa from dok where (typ=3) group by nazwa order by nazwa"))
     for (const auto& w : r->rows) numery.push_back(var_txt(w[0]));
@@ -214,7 +215,8 @@ void badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o) {
     for (const auto& [kol, v] : kolumny) s.trap.set(kol, *v);
     s.trap.post();
   }
-  if (!o.dz) return;
+  wynik.ksiegi = static_cast<int>(numery.size());
+  if (!o.dz) return wynik;
   porownanie(k, s, o);
   if (o.tylko_zaznaczone) {
     // The chosen parcels' identifiers; a row stays when its parcel (by the KW's number or the
@@ -241,6 +243,8 @@ void badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o) {
       for (const auto& n : d.kw) kw += (kw.empty() ? "" : "; ") + n;
       s.trap.set("kw", kw.empty() ? std::string("brak") : kw);
       s.trap.post();
+      wynik.bez_strony.push_back(id_dz_czesc(d.idd, czesc_id::numer, k.ar_map) +
+                                 (kw.empty() ? std::string(" (bez numeru KW)") : " (KW " + kw + ")"));
     }
   }
   if (!o.idobr.empty()) {
@@ -248,6 +252,18 @@ void badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o) {
     zostaw(s, [&] { return id_dz_czesc(s.trap2.as_text("idd"), czesc_id::prefiks, false).find(o.idobr) != std::string::npos; },
            byly);
   }
+  return wynik;
+}
+
+std::string msg_badania_kw(const wynik_badania_kw& w) {
+  if (w.ksiegi == 0)
+    return "Projekt nie ma zapisanych stron ksiąg wieczystych - protokół nie ma z czym porównać działek. Pobierz "
+           "strony KW na zakładce WWW (\"Pobierz PDF\"), a potem utwórz protokół.";
+  if (w.bez_strony.empty()) return {};
+  std::string lista;
+  for (const auto& d : w.bez_strony) lista += (lista.empty() ? "" : ", ") + d;
+  return "Projekt nie ma zapisanych stron ksiąg wieczystych zaznaczonych działek: " + lista +
+         ". Protokół podaje je bez danych z księgi - pobierz ich strony na zakładce WWW.";
 }
 
 }  // namespace dira

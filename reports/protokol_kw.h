@@ -31,7 +31,19 @@ struct opcje_badania_kw {
   std::string idobr;
 };
 
+/// What the examination had to work on.
+struct wynik_badania_kw {
+  int ksiegi = 0;  ///< the registers whose pages the project keeps
+  /// The chosen parcels whose register the project keeps no page of, each as
+  /// "<parcel number> (KW <numbers>)", or "<parcel number> (bez numeru KW)".
+  std::vector<std::string> bez_strony;
+};
+
 /// Fills s.trap and (with dz) s.trap2; s.trap3 stays empty. Reads the project only.
-void badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o);
+wynik_badania_kw badanie_kw(const kontekst& k, stan_raportu& s, const opcje_badania_kw& o);
+
+/// The message of an examination with nothing to examine (no page stored at all), and of one
+/// whose chosen parcels have registers without a stored page; "" when there is none to give.
+std::string msg_badania_kw(const wynik_badania_kw& w);
 
 }  // namespace dira

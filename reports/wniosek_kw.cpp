@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/sql_mem.h"
 #include "kit/db/store.h"
@@ -13,7 +14,7 @@
 
 namespace dira {
 
-std::vector<std::string> dzialki_wniosku_kw(const kontekst& k, stan_raportu& s, const std::vector<int64_t>& wybrane) {
+dzialki_wniosku dzialki_wniosku_kw(const kontekst& k, stan_raportu& s, const std::vector<int64_t>& wybrane) {
   using kit::mem::ftype;
   s.trap.set_filtered(false);
   s.trap.set_filter("");
@@ -21,31 +22,48 @@ std::vector<std::string> dzialki_wniosku_kw(const kontekst& k, stan_raportu& s, 
   s.trap.clear_definitions();
   s.trap.define({{"id", ftype::int32}, {"idd", ftype::text, 50}, {"pow", ftype::text, 50}, {"kw", ftype::text, 50},
                  {"jrg", ftype::text, 150}, {"idd_sort", ftype::text, 100}},
-                {{"ix_id", "id", false, true}, {"ix_idd_sort", "idd_sort"}, {"ix_kw", "kw"}});
+                {{"ix_id", "id"}, {"ix_idd_sort", "idd_sort"}, {"ix_kw", "kw"}});
   s.trap.create();
-  std::vector<std::string> numery;
+  dzialki_wniosku w;
   for (const int64_t id : wybrane) {
-    s.trap.append();
-    s.trap.set("id", id > 0 ? id : int64_t{-1});
-    std::string kw;
-    if (k.Database && id > 0)
-      if (const auto r = k.Database->retrieve("Obj", "id=?", {id}, "id,attr,links")) {
-        const auto attr = kol_json(*r, "Attr");
-        s.trap.set("idd", json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), wsk(attr)));
-        kw = kw_txt(wsk(attr));
-        // The area by the project's own member name (2015 and 2021 name it differently).
-        s.trap.set("pow", json_txt(kodek(k).nazwa(czlon_rej::pole_ewidencyjne), wsk(attr)));
-        if (auto l = kol_json(*r, "Links"); l && l->root().type() == kit::json::kind::object)
-          if (const auto jrg = l->root().find(kodek(k).nazwa(czlon_rej::jrg_dzialki));
-              jrg && jrg->type() == kit::json::kind::array && jrg->size() > 0)
-            s.trap.set("jrg", kit::json::text_of(jrg->at(0)));
-      }
-    s.trap.set("kw", kw);
-    s.trap.post();
-    if (std::ranges::find(numery, kw) == numery.end()) numery.push_back(kw);
+    if (!k.Database || id <= 0) continue;
+    const auto r = k.Database->retrieve("Obj", "id=?", {id}, "id,attr,links");
+    if (!r) continue;
+    const auto attr = kol_json(*r, "Attr");
+    const std::string idd = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), wsk(attr));
+    const auto numery = kw_numery(wsk(attr));
+    const auto& rejestry = numery.elektroniczne.empty() ? numery.starsze : numery.elektroniczne;
+    if (rejestry.empty()) {
+      w.bez_kw.push_back(id_dz_czesc(idd, czesc_id::numer, k.ar_map));
+      continue;
+    }
+    std::string jrg;
+    if (auto l = kol_json(*r, "Links"); l && l->root().type() == kit::json::kind::object)
+      if (const auto j = l->root().find(kodek(k).nazwa(czlon_rej::jrg_dzialki));
+          j && j->type() == kit::json::kind::array && j->size() > 0)
+        jrg = kit::json::text_of(j->at(0));
+    for (const auto& kw : rejestry) {
+      s.trap.append();
+      s.trap.set("id", id);
+      s.trap.set("idd", idd);
+      // The area by the project's own member name (2015 and 2021 name it differently).
+      s.trap.set("pow", json_txt(kodek(k).nazwa(czlon_rej::pole_ewidencyjne), wsk(attr)));
+      s.trap.set("kw", kw);
+      s.trap.set("jrg", jrg);
+      s.trap.post();
+      if (std::ranges::find(w.numery, kw) == w.numery.end()) w.numery.push_back(kw);
+    }
   }
-  std::ranges::sort(numery);
-  return numery;
+  std::ranges::sort(w.numery);
+  return w;
+}
+
+std::string msg_dzialki_bez_kw(const std::vector<std::string>& numery) {
+  std::string lista;
+  for (const auto& n : numery) lista += (lista.empty() ? "" : ", ") + n;
+  return (numery.size() == 1 ? "Działka " + lista + " nie ma" : "Działki " + lista + " nie mają") +
+         " numeru księgi wieczystej - wniosek o wpis nie został dla " + (numery.size() == 1 ? "niej" : "nich") +
+         " przygotowany.";
 }
 
 int wniosek_kw(const kontekst& k, stan_raportu& s, const std::string& kw) {

@@ -20,9 +20,18 @@ struct stan_raportu;
 inline constexpr const char* msg_brak_dzialek_wniosku =
     "Brak zaznaczonych działek (na liście działek, zakładka \"Dira, dane\")!";
 
+/// The applications the chosen parcels make: one per land register, since an application
+/// concerns one register.
+struct dzialki_wniosku {
+  std::vector<std::string> numery;  ///< the distinct KW numbers, ascending
+  std::vector<std::string> bez_kw;  ///< the numbers of the chosen parcels without one (no form)
+};
 /// s.trap (id, idd, pow, kw, jrg, idd_sort) from the chosen parcels (object ids) in their
-/// order; the distinct KW numbers of them, ascending (a parcel without one: "").
-std::vector<std::string> dzialki_wniosku_kw(const kontekst& k, stan_raportu& s, const std::vector<int64_t>& wybrane);
+/// order: a row per parcel and each of its registers (the electronic numbers, else the older
+/// ones), none for a parcel without a number.
+dzialki_wniosku dzialki_wniosku_kw(const kontekst& k, stan_raportu& s, const std::vector<int64_t>& wybrane);
+/// What the surveyor is told of the chosen parcels without a KW number.
+std::string msg_dzialki_bez_kw(const std::vector<std::string>& numery);
 
 /// s.trap filtered to the parcels of number `kw`, and the owners of the first one's unit in
 /// s.t_wl (standing on its first row); their number.

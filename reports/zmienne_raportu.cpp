@@ -348,17 +348,27 @@ struct resolver {
       std::string kolumna(n.substr(7));
       tabela& o = s.t_wl;
       if (!o.active()) return {};
+      // The correspondence address as one line, said only when the applicant has one.
+      const auto adres_kor = [&]() -> std::string {
+        std::string ulica, miejsce;
+        for (const char* c : {"ulck", "nrak", "nrlk"})
+          if (const auto v = kol(o, c); !v.empty()) ulica += (ulica.empty() ? "" : " ") + v;
+        for (const char* c : {"kodk", "pczk", "msck"})
+          if (const auto v = kol(o, c); !v.empty()) miejsce += (miejsce.empty() ? "" : " ") + v;
+        if (ulica.empty() && miejsce.empty()) return {};
+        return "Adres do korespondencji: " + ulica + (ulica.empty() || miejsce.empty() ? "" : ", ") + miejsce;
+      };
       if (!kolumna.empty() && kolumna.back() >= '1' && kolumna.back() <= '9') {
         const char cyfra = kolumna.back();
         kolumna.pop_back();
         o.first();
         if (cyfra == '2') o.next();
-        std::string w = kol(o, kolumna);
+        std::string w = kolumna == "adr_kor" ? adres_kor() : kol(o, kolumna);
         if (kolumna == "nazwa" && kol(o, "msck").empty() && kol(o, "kodk").empty()) w.clear();
         o.next();
         return w;
       }
-      std::string w = kol(o, kolumna);
+      std::string w = kolumna == "adr_kor" ? adres_kor() : kol(o, kolumna);
       if (kolumna == "nazwa" && kol(o, "msck").empty() && kol(o, "kodk").empty()) w.clear();
       return w;
     }

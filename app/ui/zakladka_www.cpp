@@ -53,6 +53,9 @@ class Twww_frame::strona_karty : public QWidget {
   }
   przegladarka_strony* przegladarka() const { return m_przegladarka.get(); }
   strona_www& strona() { return m_strona; }
+  /// The page of the program's own about an address that could not be loaded is on its way:
+  /// its completion is not the address's document.
+  bool strona_bledu = false;
 
  private:
   std::unique_ptr<przegladarka_strony> m_przegladarka;
@@ -163,6 +166,7 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
   };
   m_pobieranie = std::make_unique<pobieranie_kw>(m_automat, *m_zegar, std::move(p));
   m_automat.przerwany = [this](strona_www& s) { toast(msg_przerwania_kw(s.podpis)); };
+  m_automat.bez_polaczenia = [this](strona_www& s) { toast(msg_brak_polaczenia_kw(s.podpis)); };
   // The favourites come from the account server when the menu opens: nothing is asked of it
   // before the surveyor has signed in.
   m_ulubione->addAction("Zarządzaj listą ulubionych", this, &Twww_frame::mnu_www_ulu_manClick)
@@ -210,7 +214,20 @@ przegladarka_strony* Twww_frame::open_www(const std::string& nazwa, const std::s
   }
   auto* k = new strona_karty(std::move(p), strona_www{.podpis = nazwa, .kw_egib = kw_egib}, m_pg);
   k->przegladarka()->widget()->setToolTip(q(adres));
-  k->przegladarka()->po_dokumencie = [this, k](bool) { fnc_wwwDocumentComplete2(k); };
+  k->przegladarka()->po_dokumencie = [this, k, adres](bool ok) {
+    if (m_pg->indexOf(k) < 0) return;
+    if (std::exchange(k->strona_bledu, false)) return;
+    if (ok) {
+      fnc_wwwDocumentComplete2(k);
+      return;
+    }
+    // No connection, no server: a page that says so in Polish in place of the engine's own,
+    // and a run over the KW list ends here at once.
+    kursor_normalny();
+    m_automat.blad_ladowania(k->strona());
+    k->strona_bledu = true;
+    k->przegladarka()->pokaz_html(strona_bledu_www(adres));
+  };
   m_pg->setCurrentIndex(m_pg->addTab(k, q(nazwa)));
   k->przegladarka()->zaladuj(adres);
   return k->przegladarka();

@@ -40,6 +40,9 @@ class przegladarka_strony : public przegladarka_www {
   virtual void odswiez() = 0;
   /// Prints the shown page to a PDF file; `gotowe` gets whether it was written.
   virtual void drukuj_pdf(const std::filesystem::path& plik, std::function<void(bool ok)> gotowe) = 0;
+  /// Shows a page of the program's own in place of the engine's (an address that could not
+  /// be loaded); its completion is no document of the address.
+  virtual void pokaz_html(const std::string& html) { (void)html; }
   /// Called with each completed document (set by the tab).
   std::function<void(bool ok)> po_dokumencie;
 };

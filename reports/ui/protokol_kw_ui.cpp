@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -44,15 +45,20 @@ void rap_KW(Trap_frame& f, const wywolanie_raportu&) {
       o.idobr = s.tobr.as_text("idobr");
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  badanie_kw(f.kontekst_biegu(), s, o);
+  const auto w = badanie_kw(f.kontekst_biegu(), s, o);
   QApplication::restoreOverrideCursor();
+  // Nothing stored: said, and no protocol of a title alone.
+  if (const std::string m = msg_badania_kw(w); !m.empty()) {
+    QMessageBox::information(&f, "DIRA.k5", QString::fromStdString(m));
+    if (w.ksiegi == 0) return;
+  }
   f.pokaz_raport(false);
 }
 
 }  // namespace
 
 Trap_bad_kw_dlg::Trap_bad_kw_dlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Raport badanie KW");
+  setWindowTitle("Raport badania KW");
   setObjectName("Trap_bad_kw_dlg");
   auto* lay = new QVBoxLayout(this);
   auto* grupa = new QGroupBox("Zakres raportu:", this);

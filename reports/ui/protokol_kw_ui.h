@@ -1,6 +1,6 @@
 #pragma once
 // The report kind of the land-register examination ("Protokół badania KW", template codes
-// "17" and "18") and its scope dialog "Raport badanie KW".
+// "17" and "18") and its scope dialog "Raport badania KW".
 
 #include <QDialog>
 

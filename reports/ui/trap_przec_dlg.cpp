@@ -24,9 +24,9 @@ Trap_przec_dlg::Trap_przec_dlg(const QStringList& warstwy, QWidget* parent) : QD
   rb1->setObjectName("rb1");
   cx_zaz = new QRadioButton("działki zaznaczone na liście działek", grupa);
   cx_zaz->setObjectName("cx_zaz");
-  rb_war = new QRadioButton("działki przcinające się z warstwą:", grupa);
+  rb_war = new QRadioButton("działki przecinające się z warstwą:", grupa);
   rb_war->setObjectName("rb_war");
-  rb_war2 = new QRadioButton("zaznaczone działki przcinające się z warstwą:", grupa);
+  rb_war2 = new QRadioButton("zaznaczone działki przecinające się z warstwą:", grupa);
   rb_war2->setObjectName("rb_war2");
   cx_war = new QComboBox(grupa);
   cx_war->setObjectName("cx_war");

@@ -109,27 +109,28 @@ void rap_kwwpis(Trap_frame& f) {
     if (!dlg.ok) return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = przygotuj_wnioski_kw(f, wybrane);
+  const auto d = przygotuj_wnioski_kw(f, wybrane);
   QApplication::restoreOverrideCursor();
-  if (!ok) {
+  if (!d) {
     QMessageBox::warning(&f, "DIRA.k5", QString::fromUtf8("Nie mogę wczytać szablonu formularza."));
     return;
   }
-  f.pokaz_dokument();
+  if (!d->bez_kw.empty()) QMessageBox::information(&f, "DIRA.k5", QString::fromStdString(msg_dzialki_bez_kw(d->bez_kw)));
+  if (!d->numery.empty()) f.pokaz_dokument();
 }
 
-bool przygotuj_wnioski_kw(Trap_frame& f, const std::vector<int64_t>& wybrane) {
+std::optional<dzialki_wniosku> przygotuj_wnioski_kw(Trap_frame& f, const std::vector<int64_t>& wybrane) {
   const auto pliki = pliki_wniosku_kw();
   auto wpis = kit::report::report_template::load(pliki.wpis);
   auto wu = kit::report::report_template::load(pliki.wu);
-  if (!wpis || !wu) return false;
+  if (!wpis || !wu) return std::nullopt;
   stan_raportu& s = f.stan();
   kontekst& k = f.kontekst_biegu();
-  const auto numery = dzialki_wniosku_kw(k, s, wybrane);
-  s.nazwa_raportu = numery.empty() ? std::string() : numery.front();
+  const auto d = dzialki_wniosku_kw(k, s, wybrane);
+  s.nazwa_raportu = d.numery.empty() ? std::string() : d.numery.front();
   f.dokument_raportu().clear();
   bool pierwszy = true;
-  for (const auto& kw : numery) {
+  for (const auto& kw : d.numery) {
     const int n = wniosek_kw(k, s, kw);
     f.przygotuj_szablon(*wpis, !pierwszy);
     pierwszy = false;
@@ -140,7 +141,7 @@ bool przygotuj_wnioski_kw(Trap_frame& f, const std::vector<int64_t>& wybrane) {
     }
   }
   s.trap.set_filtered(false);
-  return true;
+  return d;
 }
 
 }  // namespace dira

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "reports/wniosek_kw.h"
 
 namespace dira {
 
@@ -40,8 +43,9 @@ class Trap_kwwpis_dlg : public QDialog {
 };
 
 /// The applications for the parcels (object ids) into the frame's document, one per KW number
-/// in ascending order; false when a form cannot be read.
-bool przygotuj_wnioski_kw(Trap_frame& f, const std::vector<int64_t>& wybrane);
+/// in ascending order; what the parcels made (their numbers, those without one), nothing when
+/// a form cannot be read.
+std::optional<dzialki_wniosku> przygotuj_wnioski_kw(Trap_frame& f, const std::vector<int64_t>& wybrane);
 /// The menu item: the parcels chosen on the parcel list (none: a message), the dialog, then
 /// the applications shown in the preview.
 void rap_kwwpis(Trap_frame& f);

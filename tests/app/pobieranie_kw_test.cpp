@@ -121,8 +121,10 @@ class PobieranieKw : public test::ListyKw {
     auto k = std::make_unique<karta>();
     k->s = {.podpis = podpis, .przegladarka = k->p.get()};
     if (bez_tresci.contains(karty.size())) k->p->bez_tresci = true;
+    const bool bez = bez_polaczenia.contains(karty.size());
     karty.push_back(std::move(k));
-    a.dokument_gotowy(karty.back()->s);
+    if (bez) a.blad_ladowania(karty.back()->s);
+    else a.dokument_gotowy(karty.back()->s);
   }
   /// The tab's timers until nothing is left to do (a bounded number of ticks).
   void dzialaj() {
@@ -147,6 +149,7 @@ class PobieranieKw : public test::ListyKw {
   std::vector<std::string> wektory, lista, zapisane;
   size_t wiersz = 0;
   std::set<size_t> bez_tresci;  ///< the pages (by opening order) whose viewer never shows the content
+  std::set<size_t> bez_polaczenia;  ///< the pages (by opening order) whose address cannot be reached
   std::vector<std::unique_ptr<karta>> karty;
   zegar_testowy z;
   automat_www a{z};
@@ -196,6 +199,41 @@ TEST_F(PobieranieKw, ARunOpensTenPagesAtMostAndSectionIvWhenChosen) {
   EXPECT_EQ(w[0], (std::pair<std::string, std::string>{lista[0], std::string(tytul_dzialu_2)}));
   EXPECT_EQ(w[1], (std::pair<std::string, std::string>{lista[0], std::string(tytul_dzialu_4)}));
   EXPECT_EQ(w[19].first, lista[9]);
+}
+
+// Offline: the second number's page cannot be reached. The run ends there at once, told in
+// Polish, with nothing left armed, instead of eight checks of a page that never comes.
+TEST_F(PobieranieKw, APageThatCannotBeLoadedEndsTheRunAtOnceAndSaysWhy) {
+  lista.assign(wektory.begin(), wektory.begin() + 3);
+  bez_polaczenia = {1};
+  std::vector<std::string> powiedziane;
+  a.bez_polaczenia = [&](strona_www& s) { powiedziane.push_back(msg_brak_polaczenia_kw(s.podpis)); };
+  a.przerwany = [&](strona_www&) { ADD_FAILURE() << "no waiting for a page that cannot come"; };
+  ASSERT_TRUE(pob->start_auto());
+  dzialaj();
+  ASSERT_EQ(karty.size(), 2u);
+  EXPECT_EQ(karty[1]->s.stan, "blad");
+  EXPECT_EQ(karty[1]->s.licznik, 0) << "not one check of the missing page";
+  EXPECT_FALSE(a.tryb_auto);
+  EXPECT_EQ(wiersze_dok().size(), 4u) << "the first number's sections";
+  EXPECT_EQ(powiedziane, std::vector<std::string>{
+                             "Pobieranie KW przerwane na księdze " + lista[1] +
+                             ": nie mogę otworzyć przeglądarki ksiąg wieczystych - brak połączenia z internetem albo "
+                             "serwer nie odpowiada. Kolejne księgi z listy nie zostały pobrane."});
+  // Outside a run nothing is said: the page itself tells why.
+  otworz("[" + lista[2] + "]");
+  a.blad_ladowania(karty.back()->s);
+  EXPECT_EQ(powiedziane.size(), 1u);
+}
+
+// The page the browser shows for an address it cannot reach: Polish, the address escaped.
+TEST(StronaBleduWww, SaysInPolishWhatWentWrongAndWhatToDo) {
+  const std::string s = strona_bledu_www("https://ekw.example/?a=1&b=<2>");
+  EXPECT_NE(s.find("lang=\"pl\""), std::string::npos);
+  EXPECT_NE(s.find("Nie mogę otworzyć strony"), std::string::npos);
+  EXPECT_NE(s.find("Brak połączenia z internetem albo serwer nie odpowiada."), std::string::npos);
+  EXPECT_NE(s.find("https://ekw.example/?a=1&amp;b=&lt;2&gt;"), std::string::npos);
+  EXPECT_EQ(s.find("<2>"), std::string::npos);
 }
 
 // The second page's viewer never shows the current-content button: eight checks, then the run

@@ -111,8 +111,12 @@ TEST_F(ProtokolKw, EgibAddsTheRegisterDataAndTheRegisterOnlyParcels) {
 }
 
 TEST_F(ProtokolKw, TheScopesKeepTheChosenParcelsAndOnePrecinct) {
-  // 212/2 of the KW and 215, which carries no number: it gets a row of its own.
-  badanie_kw(p->k(), s, {.dz = true, .egib = true, .zaznaczone = {id["212/2"], id["215"]}, .tylko_zaznaczone = true});
+  // 212/2 of the KW and 215, which carries no number: it gets a row of its own, and is named.
+  const auto wynik = badanie_kw(p->k(), s, {.dz = true, .egib = true, .zaznaczone = {id["212/2"], id["215"]}, .tylko_zaznaczone = true});
+  EXPECT_EQ(wynik.ksiegi, 1);
+  EXPECT_EQ(wynik.bez_strony, std::vector<std::string>{"215 (bez numeru KW)"});
+  EXPECT_EQ(msg_badania_kw(wynik), "Projekt nie ma zapisanych stron ksiąg wieczystych zaznaczonych działek: 215 (bez "
+                               "numeru KW). Protokół podaje je bez danych z księgi - pobierz ich strony na zakładce WWW.");
   using w = std::tuple<std::string, int64_t, std::string>;
   EXPECT_EQ(wiersze2(), (std::vector<w>{{"212/2", id["212/2"], "212/2"}}));
   ASSERT_EQ(s.trap.record_count(), 2);
@@ -126,6 +130,24 @@ TEST_F(ProtokolKw, TheScopesKeepTheChosenParcelsAndOnePrecinct) {
   badanie_kw(p->k(), s, {.dz = true, .idobr = "143204_2.0034"});
   EXPECT_EQ(s.trap2.record_count(), 0);
   EXPECT_EQ(s.trap.record_count(), 0) << "a KW left without parcels goes";
+}
+
+// No page stored at all: the examination says so instead of a protocol of its title alone; a
+// chosen parcel whose register has no stored page is named with its number.
+TEST_F(ProtokolKw, WithoutStoredPagesItSaysWhatIsMissing) {
+  ASSERT_TRUE(p->db().execute("delete from dok where typ=3"));
+  auto w = badanie_kw(p->k(), s, {.dz = true});
+  EXPECT_EQ(w.ksiegi, 0);
+  EXPECT_EQ(s.trap.record_count(), 0);
+  EXPECT_EQ(msg_badania_kw(w), "Projekt nie ma zapisanych stron ksiąg wieczystych - protokół nie ma z czym porównać "
+                               "działek. Pobierz strony KW na zakładce WWW (\"Pobierz PDF\"), a potem utwórz protokół.");
+  ASSERT_TRUE(p->db().execute("insert into dok (typ,nazwa,opis,tag,sort) values (3,'WA1G/00000099/9','DZIAŁ I-O','',1)"));
+  w = badanie_kw(p->k(), s, {.dz = true, .zaznaczone = {id["212/2"]}, .tylko_zaznaczone = true});
+  EXPECT_EQ(w.ksiegi, 1);
+  ASSERT_EQ(w.bez_strony.size(), 1u);
+  EXPECT_TRUE(w.bez_strony[0].starts_with("212/2 (KW ")) << w.bez_strony[0];
+  EXPECT_NE(w.bez_strony[0].find(kw), std::string::npos) << w.bez_strony[0];
+  EXPECT_NE(msg_badania_kw(w).find(w.bez_strony[0]), std::string::npos);
 }
 
 }  // namespace

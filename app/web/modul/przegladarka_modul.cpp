@@ -22,6 +22,7 @@ class przegladarka_web : public przegladarka_strony {
   void wstecz() override { m_view->back(); }
   void naprzod() override { m_view->forward(); }
   void odswiez() override { m_view->reload(); }
+  void pokaz_html(const std::string& html) override { m_view->set_html(QString::fromStdString(html)); }
   void drukuj_pdf(const std::filesystem::path& plik, std::function<void(bool ok)> gotowe) override {
     m_view->print_to_pdf(plik, std::move(gotowe));
   }

@@ -110,4 +110,6 @@ void web_view::back() { m_view->back(); }
 void web_view::forward() { m_view->forward(); }
 void web_view::reload() { m_view->reload(); }
 
+void web_view::set_html(const QString& html) { m_page->setHtml(html); }
+
 }  // namespace kit::ui

@@ -38,6 +38,8 @@ class web_view : public QWidget {
   void back();
   void forward();
   void reload();
+  /// Shows a document of the caller's own (document_complete follows, as for a load).
+  void set_html(const QString& html);
   /// The folder of the view's profile.
   const std::filesystem::path& folder() const { return m_folder; }
 

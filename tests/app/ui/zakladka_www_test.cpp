@@ -32,6 +32,7 @@ class przegladarka_testowa : public przegladarka_strony {
   void wstecz() override { polecenia.push_back("wstecz"); }
   void naprzod() override { polecenia.push_back("naprzod"); }
   void odswiez() override { polecenia.push_back("odswiez"); }
+  void pokaz_html(const std::string& h) override { html.push_back(h); }
   void drukuj_pdf(const std::filesystem::path&, std::function<void(bool)> g) override { g(false); }
   std::optional<std::string> uruchom_js(const std::string& s) override {
     skrypty.push_back(s);
@@ -39,7 +40,7 @@ class przegladarka_testowa : public przegladarka_strony {
     return s == skrypt_jest("#kodWydzialuInput") && formularz ? "1" : "0";
   }
   std::filesystem::path folder;
-  std::vector<std::string> adresy, polecenia, skrypty;
+  std::vector<std::string> adresy, polecenia, skrypty, html;
   bool formularz = true;
   std::function<void()> w_trakcie;
 
@@ -151,6 +152,24 @@ TEST_F(ZakladkaWww, TheTimerDrivesTheActivePageAfterItsDocumentCompleted) {
   f.timer_fncTimer();
   EXPECT_EQ(p->skrypty.size(), przed);
   EXPECT_EQ(p2->skrypty.size(), 0u);  // its own document has not completed: state ""
+}
+
+// Offline the page shows the program's Polish page, not the engine's; nothing waits on it,
+// until the surveyor's reload brings the address's own document.
+TEST_F(ZakladkaWww, AnAddressThatCannotBeLoadedShowsAPolishPageAndIsNotWaitedFor) {
+  Twww_frame f(uslugi());
+  auto* p = static_cast<przegladarka_testowa*>(f.open_www("dz. 1 [KR1P/00012345/6]", "https://ekw.example/", ""));
+  p->po_dokumencie(false);
+  ASSERT_EQ(p->html.size(), 1u);
+  EXPECT_EQ(p->html[0], strona_bledu_www("https://ekw.example/"));
+  EXPECT_EQ(f.strona(0)->stan, "blad");
+  EXPECT_FALSE(f.timer_wlaczony());
+  p->po_dokumencie(true);  // the Polish page's own completion
+  EXPECT_EQ(f.strona(0)->stan, "blad");
+  EXPECT_FALSE(f.timer_wlaczony());
+  p->po_dokumencie(true);  // the address after a reload
+  EXPECT_EQ(f.strona(0)->stan, "a");
+  EXPECT_TRUE(f.timer_wlaczony());
 }
 
 TEST_F(ZakladkaWww, APageClosedWhileATickWaitsOnItGoesAfterTheTick) {

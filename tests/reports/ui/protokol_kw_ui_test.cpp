@@ -67,7 +67,7 @@ TEST(ProtokolKwUi, TheScopeDialogThenTheProtocolOfTheStoredKw) {
   ASSERT_NE(a, nullptr);
 
   odpowiedz<Trap_bad_kw_dlg>([](Trap_bad_kw_dlg& d) {
-    EXPECT_EQ(d.windowTitle(), "Raport badanie KW");
+    EXPECT_EQ(d.windowTitle(), "Raport badania KW");
     EXPECT_TRUE(d.rb_kw->isChecked());
     EXPECT_FALSE(d.cb_obr->isChecked());
     EXPECT_EQ(d.cx_obr->itemText(0), "-wszystkie-");

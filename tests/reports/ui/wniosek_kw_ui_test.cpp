@@ -137,7 +137,11 @@ TEST_F(WniosekKw, OneApplicationPerNumberInOrderWithAPagePerFurtherApplicant) {
   // The owners each parcel's unit has, to find units of 1, 2 and more owners.
   std::map<int, int64_t> wg_wlascicieli;
   for (const auto& [nr, id] : dz) {
-    dzialki_wniosku_kw(f.kontekst_biegu(), s, {id});
+    // An application concerns a register: a parcel without a number gets one for the count.
+    if (dzialki_wniosku_kw(f.kontekst_biegu(), s, {id}).numery.empty()) {
+      ustaw_kw(id, "WA1G/00000" + std::to_string(100 + id % 900) + "/1");
+      dzialki_wniosku_kw(f.kontekst_biegu(), s, {id});
+    }
     const int n = wniosek_kw(f.kontekst_biegu(), s, s.trap.as_text("kw"));
     wg_wlascicieli.emplace(n, id);
   }
@@ -170,6 +174,49 @@ TEST_F(WniosekKw, OneApplicationPerNumberInOrderWithAPagePerFurtherApplicant) {
   const std::string tb = test::page_text(pdf, b);
   EXPECT_NE(tb.find("212/2 o pow. 0.0967 ha"), std::string::npos) << tb;
   EXPECT_NE(tb.find("212/3 o pow. 0.1000 ha"), std::string::npos) << tb;
+}
+
+// An application concerns one register: a parcel of two numbers is in two applications, each
+// naming its own; a parcel without a number makes none and is named; the place names are the
+// county file's own (its AD units and cadastral unit), as the extract prints them; an applicant
+// without a correspondence address gets no line of it.
+TEST_F(WniosekKw, OneRegisterAnApplicationNoFormWithoutANumberAndThePlaceNames) {
+  auto dz = dzialki();
+  // Two numbers of one member, as the import joins a repeated one.
+  ustaw_kw(dz["212/2"], "WA1G/00000011/1; WA1G/00000022/2");
+  // No number at all on 194.
+  auto r = projekt.db()->retrieve("Obj", dz["194"], "attr");
+  auto a = kol_json(*r, "Attr");
+  for (const auto c : {czlon_rej::numer_ekw, czlon_rej::numer_kw}) {
+    a->root().remove(nazwa_rej(c, false));
+    a->root().remove(nazwa_rej(c, false) + "_1");
+  }
+  ASSERT_TRUE(projekt.db()->update_field("Obj", dz["194"], "Attr", a->write()));
+
+  const auto d = przygotuj_wnioski_kw(f, {dz["212/2"], dz["194"]});
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->numery, (std::vector<std::string>{"WA1G/00000011/1", "WA1G/00000022/2"}));
+  EXPECT_EQ(d->bez_kw, std::vector<std::string>{"194"});
+  EXPECT_EQ(msg_dzialki_bez_kw(d->bez_kw),
+            "Działka 194 nie ma numeru księgi wieczystej - wniosek o wpis nie został dla niej przygotowany.");
+  const auto pdf = dir / "dwa.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(f.dokument(), pdf, {}));
+  const int n = stron(pdf);
+  ASSERT_EQ(n % 4, 0);
+  std::vector<std::string> pierwsze;
+  for (int i = 1; i <= n; i += 4) pierwsze.push_back(test::page_text(pdf, i));
+  ASSERT_EQ(pierwsze.size(), 2u) << "one application per register";
+  EXPECT_NE(pierwsze[0].find("WA1G/00000011/1"), std::string::npos);
+  EXPECT_EQ(pierwsze[0].find("WA1G/00000022/2"), std::string::npos) << "each names its own register";
+  EXPECT_NE(pierwsze[1].find("WA1G/00000022/2"), std::string::npos);
+  for (const auto& t : pierwsze) {
+    for (const char* nazwa : {"mazowieckie", "warszawski zachodni", "Leszno", "Zaborów"})
+      EXPECT_NE(t.find(nazwa), std::string::npos) << nazwa << "\n" << t;
+    EXPECT_EQ(t.find("194"), std::string::npos) << "no form for the parcel without a number";
+  }
+  std::string wszystko;
+  for (int i = 1; i <= n; ++i) wszystko += test::page_text(pdf, i);
+  EXPECT_EQ(wszystko.find("Adres do korespondencji: ,"), std::string::npos) << wszystko;
 }
 
 TEST_F(WniosekKw, UnitsOfThreeAndFiveOwnersGiveFiveAndSevenPages) {
