@@ -1,5 +1,7 @@
 #include "app/wiersz_polecen.h"
 
+#include <algorithm>
+
 #include "common/konwersje.h"
 #include "kit/utf8.h"
 
@@ -15,6 +17,34 @@ std::string wielkie_ascii(std::string text) {
 bool istnieje_plik(const std::filesystem::path& p) {
   std::error_code ec;
   return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+/// The first argument of the text that is neither a switch nor the value after one, unquoted.
+std::string wolny_argument(std::string_view parametry) {
+  bool wartosc = false;
+  size_t i = 0;
+  while (i < parametry.size()) {
+    if (parametry[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string arg;
+    if (parametry[i] == '"') {
+      const size_t koniec = parametry.find('"', i + 1);
+      arg = std::string(parametry.substr(i + 1, koniec == std::string_view::npos ? std::string_view::npos : koniec - i - 1));
+      i = koniec == std::string_view::npos ? parametry.size() : koniec + 1;
+      if (!wartosc) return arg;
+      wartosc = false;
+      continue;
+    }
+    const size_t koniec = std::min(parametry.find(' ', i), parametry.size());
+    arg = std::string(parametry.substr(i, koniec - i));
+    i = koniec;
+    if (arg.front() == '-') wartosc = true;
+    else if (wartosc) wartosc = false;
+    else return arg;
+  }
+  return {};
 }
 
 }  // namespace
@@ -60,15 +90,20 @@ plan_otwarcia plan_z_wiersza(std::string_view parametry) {
   if (istnieje_plik(p.o)) return {rodzaj::projekt_o, p.o, {}};
 
   const std::string przyciete = obetnij_spacje(parametry);
-  std::string_view nazwa = przyciete;
-  if (nazwa.size() >= 2 && nazwa.front() == '"') nazwa = nazwa.substr(1, nazwa.size() - 2);
-  const std::filesystem::path plik{std::string(nazwa)};
+  std::string calosc(przyciete);
+  if (calosc.size() >= 2 && calosc.front() == '"') calosc = calosc.substr(1, calosc.size() - 2);
+  // A name with blanks given unquoted is the whole text; else the file beside the switches.
+  const std::string nazwa = istnieje_plik(calosc) ? calosc : wolny_argument(przyciete);
+  const std::filesystem::path plik{nazwa};
   const auto kropka = nazwa.rfind('.');
-  const std::string_view rozszerzenie = kropka == std::string_view::npos ? "" : nazwa.substr(kropka);
+  const std::string_view rozszerzenie =
+      kropka == std::string::npos ? std::string_view() : std::string_view(nazwa).substr(kropka);
   if (kit::same_name(rozszerzenie, ".kk5"))
     return istnieje_plik(plik) ? plan_otwarcia{rodzaj::projekt_kk5, plik, {}} : plan_otwarcia{};
-  if (kit::same_name(rozszerzenie, ".gml"))
-    return istnieje_plik(plik) ? plan_otwarcia{rodzaj::gml_bez_projektu, plik, {}} : plan_otwarcia{};
+  if (kit::same_name(rozszerzenie, ".gml")) {
+    if (!istnieje_plik(plik)) return {};
+    return {p.rcn == "1" ? rodzaj::rejestr_cen : rodzaj::gml_bez_projektu, plik, {}};
+  }
 
   std::error_code ec;
   const std::filesystem::path folder(p.d);

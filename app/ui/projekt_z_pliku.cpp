@@ -21,6 +21,7 @@
 #include "kit/db/rest.h"
 #include "common/ui/dialog_zapisu.h"
 #include "model/opcje.h"
+#include "price_register/ui/panele_rejestru_cen.h"
 
 namespace dira {
 
@@ -113,6 +114,9 @@ bool otworz_z_wiersza(Tmainfrm& okno, const przelaczniki& p, const std::string& 
       zapisz_last(okno.dir_user(), plan.plik.string());
       return true;
     case plan_otwarcia::rodzaj::gml_bez_projektu: return gml_bez_projektu(okno, p, plan.plik) || okno.proj().otwarty();
+    // The price register's file goes into the register's own working file: no project is
+    // opened for it and the last one is not reopened over it.
+    case plan_otwarcia::rodzaj::rejestr_cen: importuj_do_rejestru_cen(okno.ramki(), plan.plik); return true;
     case plan_otwarcia::rodzaj::import_gml:
       if (!okno.db_open(plan.plik, false)) return false;
       wczytaj_gml(okno.proj(), {plan.zrodlo, false, false, p.xy == "1", p.rcn == "1"}, interfejs(okno));

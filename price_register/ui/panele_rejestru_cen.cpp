@@ -6,20 +6,41 @@
 
 namespace dira {
 
+namespace {
+
+constexpr const char* nazwa_ramki = "frcw_new";
+constexpr const char* panel_pelny = "pnl_rcw";
+constexpr const char* zakladka_rcn = "tab_rcw_new";
+
+}  // namespace
+
 void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& dir_user, czytanie_gml czytaj_gml) {
   ramki.dodaj(zakladka_okna{.nazwa = "dock_rcw", .tytul = "Rejestr cen ", .kolejnosc = 70, .tylko_pelna = true});
-  ramki.dodaj(panel_okna{.nazwa = "pnl_rcw", .tytul = "RCiWN", .zakladka = "dock_rcw"});
-  // The price-register configuration's own tab, shown alone there and not made elsewhere.
+  ramki.dodaj(panel_okna{.nazwa = panel_pelny, .tytul = "RCiWN", .zakladka = "dock_rcw"});
+  auto* f = new Trcw_new_frame(dir_user, rozmowa_programu(nullptr));
+  f->czytaj_gml = std::move(czytaj_gml);
   if (ramki.bez_ramek()) {
+    // The price-register configuration's own tab, shown alone there.
     ramki.dodaj(zakladka_okna{
-        .nazwa = "tab_rcw_new", .tytul = "Rejestr Cen Nieruchomości", .kolejnosc = 120, .zwykla = true, .sama = true});
-    auto* f = new Trcw_new_frame(dir_user, rozmowa_programu(nullptr));
-    f->czytaj_gml = std::move(czytaj_gml);
+        .nazwa = zakladka_rcn, .tytul = "Rejestr Cen Nieruchomości", .kolejnosc = 120, .zwykla = true, .sama = true});
     // Offline the map goes without its background; the transactions still show.
     f->init_dodi(osm_adresy);
-    // The working file goes with the window; it stays on disk for the next run.
-    if (!ramki.dodaj(ramka{.nazwa = "frcw_new", .panel = "tab_rcw_new", .widget = f, .zamykanie = {}})) delete f;
+  } else {
+    // In the full program the register keeps its own working file beside the project: the
+    // tab "Rejestr cen " holds the same frame, its background asked for when first shown.
+    f->init_dodi_przy_pokazaniu(osm_adresy);
   }
+  // The working file goes with the window; it stays on disk for the next run.
+  if (!ramki.dodaj(ramka{.nazwa = nazwa_ramki, .panel = ramki.bez_ramek() ? zakladka_rcn : panel_pelny, .widget = f,
+                         .zamykanie = {}}))
+    delete f;
+}
+
+bool importuj_do_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& gml) {
+  auto* f = ramki.znajdz<Trcw_new_frame>(nazwa_ramki);
+  if (!f) return false;
+  ramki.pokaz_panel(ramki.bez_ramek() ? zakladka_rcn : panel_pelny);
+  return f->importuj_gml(gml);
 }
 
 }  // namespace dira

@@ -1,6 +1,7 @@
 #pragma once
 // The price register's places in the main window: the tab "Rejestr cen " of the full program
-// and, in the price-register configuration, its own tab shown alone with its frame.
+// (its panel "RCiWN" holding the register's frame over a working file of its own) and, in the
+// price-register configuration, its own tab shown alone with the same frame.
 
 #include <filesystem>
 
@@ -10,8 +11,13 @@ namespace dira {
 
 class rejestr_ramek;
 
-/// In the price-register configuration the tab's frame takes its working file in `dir_user` and
-/// reads GML files with the import the shell lends (`czytaj_gml`).
+/// The tab's frame takes its working file in `dir_user` and reads GML files with the import
+/// the shell lends (`czytaj_gml`).
 void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& dir_user, czytanie_gml czytaj_gml);
+
+/// An RCN GML file (the command line's "-rcn 1 FILE.gml") read into the register's working
+/// file, its tab brought to the front; the open project is not touched. False when the window
+/// has no register frame or the file could not be read (told by the frame).
+bool importuj_do_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& gml);
 
 }  // namespace dira

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -161,12 +162,12 @@ void Trcw_new_frame::zbuduj() {
   m_wczytaj->setObjectName("mnu_wczytaj");
   m_wczytaj_gml = menu->addAction("Importuj dane transakcji z pliku GML", this, &Trcw_new_frame::mnu_wczytaj_gmlClick);
   m_wczytaj_gml->setObjectName("mnu_wczytaj_gml");
-  m_open = new QToolButton(m_bar);
-  m_open->setObjectName("mnu_open");
-  m_open->setText("Wczytaj dane");
-  m_open->setMenu(menu);
-  m_open->setPopupMode(QToolButton::InstantPopup);
-  m_bar->addWidget(m_open);
+  // The sub-menu as the bar's own action, so that the bar's overflow arrow offers it too.
+  menu->setTitle("Wczytaj dane");
+  menu->menuAction()->setObjectName("mnu_open");
+  m_bar->addAction(menu->menuAction());
+  m_open = qobject_cast<QToolButton*>(m_bar->widgetForAction(menu->menuAction()));
+  if (m_open) m_open->setPopupMode(QToolButton::InstantPopup);
   m_save = m_bar->addAction("Zapisz dane do pliku .rcn", this, &Trcw_new_frame::mnu_saveClick);
   m_save->setObjectName("mnu_save");
   m_bar->addSeparator();
@@ -351,10 +352,14 @@ void Trcw_new_frame::mnu_wczytaj_gmlClick() {
   if (!m_plik || !m_rozmowa.plik_odczytu || !czytaj_gml) return;
   const QString wybrany = m_rozmowa.plik_odczytu("Pliki GML|*.gml", "gml");
   if (wybrany.isEmpty()) return;
-  const fs::path gml = wybrany.toStdString();
+  importuj_gml(wybrany.toStdString());
+}
+
+bool Trcw_new_frame::importuj_gml(const fs::path& gml) {
+  if (!m_plik || !czytaj_gml) return false;
   if (!fs::exists(gml)) {
     if (m_rozmowa.toast) m_rozmowa.toast("BRAK pliku: " + QString::fromStdString(gml.filename().string()));
-    return;
+    return false;
   }
   std::string blad;
   int64_t dodane = 0;
@@ -387,6 +392,7 @@ void Trcw_new_frame::mnu_wczytaj_gmlClick() {
   if (!blad.empty()) pokaz_blad({blad, 1});
   else if (m_rozmowa.toast) m_rozmowa.toast("Dodano transakcji: " + QString::number(dodane));
   zaladuj_rcn();
+  return blad.empty();
 }
 
 void Trcw_new_frame::mnu_selectClick() {
@@ -492,8 +498,11 @@ void Trcw_new_frame::ustaw_wysokosc_siatki(int wysokosc_stron) {
   podzial->setSizes({h, std::max(0, podzial->height() - h - podzial->handleWidth())});
 }
 
+void Trcw_new_frame::init_dodi_przy_pokazaniu(std::vector<std::string> adresy) { m_adresy_dodi = std::move(adresy); }
+
 void Trcw_new_frame::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (auto a = std::exchange(m_adresy_dodi, std::nullopt)) init_dodi(*a);
   if (m_wysokosc_ustawiona) return;
   m_wysokosc_ustawiona = true;
   ustaw_wysokosc_siatki(height());

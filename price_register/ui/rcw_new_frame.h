@@ -54,6 +54,10 @@ class Trcw_new_frame : public QWidget {
   void mnu_wczytajClick();
   void mnu_open_rcnClick();
   void mnu_wczytaj_gmlClick();
+  /// The transactions of the RCN GML file added to the working file: the file is read into a
+  /// project of the tab's own, the open project is not touched. False (told) when the file is
+  /// missing or cannot be read.
+  bool importuj_gml(const std::filesystem::path& gml);
   void mnu_saveClick();
   /// "Pokaż działki/budynki": the outlines of the focused transaction's parcels and buildings
   /// from the server, on the layer "dz" (each outline once, however often it is asked for).
@@ -67,6 +71,9 @@ class Trcw_new_frame : public QWidget {
   /// kept in the user's folder "tile_cache"; an empty map is centred on the country. False
   /// with the reason when no tile can be had (the map then goes without a background).
   bool init_dodi(const std::vector<std::string>& adresy, QString* blad = nullptr);
+  /// init_dodi when the tab is first shown: in the full program the tab is one of many, and a
+  /// start without it shown asks the tile service nothing.
+  void init_dodi_przy_pokazaniu(std::vector<std::string> adresy);
   /// The grid's height from opcje.ini [Split] rcw, only read here: half of `wysokosc_stron`
   /// (the height the tab has) when it is missing, below 100 or leaves under 100 for the map.
   int wysokosc_siatki(int wysokosc_stron) const;
@@ -101,6 +108,7 @@ class Trcw_new_frame : public QWidget {
 
  private:
   bool m_wysokosc_ustawiona = false;
+  std::optional<std::vector<std::string>> m_adresy_dodi;
   void zbuduj();
   void wypelnij_siatke();
   void wypelnij_mape();

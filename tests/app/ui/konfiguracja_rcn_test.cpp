@@ -6,8 +6,13 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 
+#include "app/ui/projekt_z_pliku.h"
 #include "app/ui/tmainfrm.h"
+#include "app/wiersz_polecen.h"
+#include "kit/db/store.h"
+#include "price_register/ui/rcw_new_frame.h"
 #include "common/session.h"
 #include "map_service/podklady.h"
 #include "model/opcje.h"
@@ -81,6 +86,41 @@ TEST_F(KonfiguracjaRcn, TheFullProgramHasNoPriceRegisterTabAndTheMakersAccountKe
   session().akt_user_id = 1;
   ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
   EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
+}
+
+int64_t obiekty(Tmainfrm& okno) {
+  const auto r = okno.proj().Database()->execute_list("select count(*) from Obj");
+  return r && !r->rows.empty() ? std::get<int64_t>(r->rows[0][0]) : -1;
+}
+
+// The full program's tab "Rejestr cen " holds the register's frame; "-rcn 1 FILE.gml" reads the
+// file into the frame's own working file, in front, with the open project untouched and the
+// last one not reopened, and the window stays the full program.
+TEST_F(KonfiguracjaRcn, TheFullProgramsPriceRegisterTakesTheRcnFileOfTheCommandLineIntoItsOwnFile) {
+  const auto gml = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2021.gml";
+  Tmainfrm okno(konf());
+  auto* f = okno.ramki().znajdz<Trcw_new_frame>("frcw_new");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(okno.panel("pnl_rcw")->isAncestorOf(f));
+  ASSERT_NE(f->plik(), nullptr);
+  EXPECT_EQ(f->plik()->sciezka(), dir / "db1.rcn");
+  EXPECT_TRUE(f->wiersze().empty());
+
+  ASSERT_TRUE(okno.db_open(dir / "powiat.kk5", false));
+  const int64_t przed = obiekty(okno);
+  for (const auto& args : {std::vector<std::string>{"-rcn", "1", gml.string()}, {"-xy", "0", "-rcn", "1", gml.string()}}) {
+    const std::string par = zbuduj_parametry(args);
+    EXPECT_TRUE(otworz_z_wiersza(okno, czytaj_przelaczniki(par), par)) << par;
+  }
+  // The file's two transactions with a property, once however often the file comes.
+  ASSERT_EQ(f->wiersze().size(), 2u);
+  EXPECT_EQ(f->grid()->model()->index(0, 0).data().toString(), "1412/2023/1");
+  EXPECT_EQ(f->grid()->model()->index(1, 0).data().toString(), "1412/2023/2");
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "dock_rcw");
+  EXPECT_EQ(okno.proj().Database()->db().file(), dir / "powiat.kk5");
+  EXPECT_EQ(obiekty(okno), przed) << "nothing of the file in the open project";
+  EXPECT_FALSE(session().wersja_rcn);
+  EXPECT_NE(okno.fgis(), nullptr);
 }
 
 TEST_F(KonfiguracjaRcn, TheReducedConfigurationHasNoDocumentsWhateverTheSavedLayoutShows) {
