@@ -32,16 +32,17 @@ std::string pole_informacji(const magazyn_opcji& m, kit::db::store* db, std::str
   std::string w(m.czytaj(opc::informacja_projektu, klucz));
   if (!w.empty() || !db) return w;
   const auto teryt = [&] {
-    std::string t(m.czytaj(opc::informacja_projektu, "teryt"));
+    std::string t(m.czytaj(opc::teryt));
     if (t.empty())
       if (const auto ids = identyfikatory_dzialek(*db); !ids.empty()) t = ids.front().substr(0, 13);
     return t;
   };
-  if (klucz == "teryt") return teryt();
-  static const std::pair<std::string_view, size_t> poziomy[] = {{"woj", 2}, {"pow", 4}, {"gmi", 6}, {"obr", 13}};
-  for (const auto& [k, znakow] : poziomy)
-    if (klucz == k) return nazwa_jednostki(teryt(), znakow, db);
-  if (klucz == "dzialka") {
+  if (klucz == opc::teryt.nazwa) return teryt();
+  static const std::pair<const wpis_opcji<std::string_view>*, size_t> poziomy[] = {
+      {&opc::wojewodztwo, 2}, {&opc::powiat, 4}, {&opc::gmina, 6}, {&opc::obreb, 13}};
+  for (const auto& [wpis, znakow] : poziomy)
+    if (klucz == wpis->nazwa) return nazwa_jednostki(teryt(), znakow, db);
+  if (klucz == opc::dzialka.nazwa) {
     auto ids = identyfikatory_dzialek(*db);
     if (ids.empty() || ids.size() > static_cast<size_t>(k_dzialek_informacji)) return {};
     std::ranges::stable_sort(ids, {}, [](const std::string& id) { return klucz_sort_dz(id); });
