@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "import_fixture.h"
@@ -47,6 +48,9 @@ std::vector<std::string> obiekty(projekt_testowy& p) {
     for (const auto& v : row) s += kit::to_text(v) + "|";
     out.push_back(std::move(s));
   }
+  // Rows alike in the ordered columns (the administrative units have no gml_id) come in any
+  // order on a server, so the whole rows are compared in an order of their own.
+  std::ranges::sort(out);
   return out;
 }
 
