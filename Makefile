@@ -5,7 +5,8 @@ DEBUG := build/debug
 
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip fuzz_swde fuzz_warstwy fuzz_xlsx
+FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip fuzz_swde fuzz_warstwy fuzz_xlsx fuzz_kw fuzz_notatki \
+  fuzz_projekt fuzz_rcn_plik fuzz_rcn fuzz_pdf fuzz_pismo
 
 WATKI := build/tsan
 
@@ -67,7 +68,7 @@ build-fuzz: deps
 	AFL_QUIET=1 cmake --build $(FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: build-fuzz
-	tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_MODE)
+	tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) "$(FUZZ_MODE)" $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include "app/strony_www.h"
+#include "common/konwersje.h"
 
 namespace dira {
 

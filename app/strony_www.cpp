@@ -1,7 +1,5 @@
 #include "app/strony_www.h"
 
-#include <cstdio>
-
 #include <algorithm>
 
 #include "app/listy_kw.h"
@@ -39,37 +37,6 @@ std::optional<numer_kw> kw_z_podpisu(std::string_view podpis) {
 }
 
 // --- scripts ---
-
-std::string literal_js(std::string_view tekst) {
-  std::string w;
-  w.reserve(tekst.size() + 2);
-  w += '"';
-  for (size_t i = 0; i < tekst.size(); ++i) {
-    const auto c = static_cast<unsigned char>(tekst[i]);
-    switch (c) {
-      case '"': w += "\\\""; break;
-      case '\\': w += "\\\\"; break;
-      case '\n': w += "\\n"; break;
-      case '\r': w += "\\r"; break;
-      case '\t': w += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          w += buf;
-        } else if (c == 0xe2 && i + 2 < tekst.size() && static_cast<unsigned char>(tekst[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(tekst[i + 2]) == 0xa8 || static_cast<unsigned char>(tekst[i + 2]) == 0xa9)) {
-          // U+2028 and U+2029 end a line in older script engines even inside a literal.
-          w += static_cast<unsigned char>(tekst[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          w += static_cast<char>(c);
-        }
-    }
-  }
-  w += '"';
-  return w;
-}
 
 namespace {
 

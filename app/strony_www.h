@@ -63,9 +63,6 @@ std::optional<numer_kw> kw_z_podpisu(std::string_view podpis);
 
 // --- scripts ---
 
-/// A text as a JavaScript string literal in JSON form (quotes, backslashes, control
-/// characters and the two Unicode line separators escaped).
-std::string literal_js(std::string_view tekst);
 /// 1 when document.querySelector finds the selector, else 0.
 std::string skrypt_jest(std::string_view selektor);
 /// Clicks the first element the selector finds (its click(), else a dispatched mouse click);

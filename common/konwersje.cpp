@@ -75,6 +75,37 @@ std::string date_parts_text(const char* format, int a, int b, int c) {
 
 // --- cutting lists and texts ---
 
+std::string literal_js(std::string_view tekst) {
+  std::string w;
+  w.reserve(tekst.size() + 2);
+  w += '"';
+  for (size_t i = 0; i < tekst.size(); ++i) {
+    const auto c = static_cast<unsigned char>(tekst[i]);
+    switch (c) {
+      case '"': w += "\\\""; break;
+      case '\\': w += "\\\\"; break;
+      case '\n': w += "\\n"; break;
+      case '\r': w += "\\r"; break;
+      case '\t': w += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          w += buf;
+        } else if (c == 0xe2 && i + 2 < tekst.size() && static_cast<unsigned char>(tekst[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(tekst[i + 2]) == 0xa8 || static_cast<unsigned char>(tekst[i + 2]) == 0xa9)) {
+          // U+2028 and U+2029 end a line in older script engines even inside a literal.
+          w += static_cast<unsigned char>(tekst[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          w += static_cast<char>(c);
+        }
+    }
+  }
+  w += '"';
+  return w;
+}
+
 std::string wytnij_token(std::string& text, char sep) {
   const auto pos = text.find(sep);
   if (pos == std::string::npos) return std::exchange(text, std::string());

@@ -30,6 +30,13 @@ std::string przed_znakiem(std::string_view text, char c);
 /// a double-quoted value without its quotes, else the word up to the next space; "" without key.
 std::string param_wartosc(std::string_view key, std::string_view text);
 
+// --- quoting ---
+
+/// A text as a JavaScript string literal in JSON form (quotes, backslashes, control
+/// characters and the two Unicode line separators escaped): for a page's scripts and for the
+/// JSON a page's data is stored as.
+std::string literal_js(std::string_view tekst);
+
 // --- trimming and cleaning ---
 
 std::string obetnij_spacje(std::string_view text);

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Seed cases of the fuzz targets, made from the real files of ../shared/data.
 
-    ziarna.py SHARED_DATA OUT
+    ziarna.py SHARED_DATA OUT [TEST_DATA]
 
 OUT/gml: the smallest GML files; OUT/json: register rows and a GML file's elements as JSON;
 OUT/filter: filter texts over names and numbers of the precinct table; OUT/zip: archives of
 small schema files (deflated, stored, with folders); OUT/swde: files of the project's SWDE
 generator (tools/gen_swde.py) in each code page; OUT/warstwy: the parcels of the smallest GML
 files as GeoJSON, SHP and DXF (a first byte picking the format); OUT/xlsx: the precinct table
-as workbooks of shared and of inline strings. Nothing here is kept in the project: the seeds
-are made afresh in the build folder."""
+as workbooks of shared and of inline strings. From the tests' fixtures (TEST_DATA, tests/data):
+OUT/kw: the land-register pages (a first byte picking the section); OUT/rcn: the RCN files (a
+first byte picking 2015 or 2021). Made here as the tests make them: OUT/notatki: note-box
+answers; OUT/pdf: small PDFs (rotated and cropped pages, object streams through qpdf);
+OUT/pismo: letter templates in the template store's form, HTML and text (a first byte picking
+it). Nothing here is kept in the project: the seeds are made afresh in the build folder."""
 import csv
 import glob
 import io
@@ -137,8 +141,79 @@ def ziarna_xlsx(obreby, folder):
     zapisz(folder, "inline.xlsx", b"\x00" + skoroszyt(inline, None))
 
 
+def ziarna_pdf(folder):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+    from pdf_reczny import strony
+    zapisz(folder, "jedna.pdf", strony(1))
+    zapisz(folder, "obrocone.pdf", strony(2, [b"/Rotate 90 ", b"/CropBox [10 20 500 800] "]))
+    with tempfile.TemporaryDirectory() as tmp:
+        we, wy = os.path.join(tmp, "we.pdf"), os.path.join(tmp, "wy.pdf")
+        with open(we, "wb") as f:
+            f.write(strony(3))
+        if subprocess.run(["qpdf", "--object-streams=generate", we, wy], capture_output=True).returncode in (0, 3):
+            with open(wy, "rb") as f:
+                zapisz(folder, "strumienie.pdf", f.read())
+
+
+def png(w, h):
+    """A red RGB PNG of w x h, in Base64."""
+    import base64
+    import zlib
+
+    def kawalek(typ, dane):
+        return struct.pack(">I", len(dane)) + typ + dane + struct.pack(">I", zlib.crc32(typ + dane) & 0xFFFFFFFF)
+    wiersze = b"".join(b"\x00" + b"\xff\x00\x00" * w for _ in range(h))
+    b = (b"\x89PNG\r\n\x1a\n" + kawalek(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+         kawalek(b"IDAT", zlib.compress(wiersze)) + kawalek(b"IEND", b""))
+    return base64.b64encode(b).decode()
+
+
+def ziarna_pism(folder):
+    obraz = png(3, 2)
+    html = ('<html><body><p>Szanowny Pan <a href="mf:nazwa">nazwa</a></p><p>zam. <a href="mf:adres">adres</a></p>'
+            '<table border="1"><tr><td><a href="mf:hdz">dz</a></td><td>Zawiadomienie</td></tr></table>'
+            '<p><img src="data:image/png;base64,' + obraz + '" width="20"><img src="wlasny.png"></p>'
+            '<p style="page-break-before:always">Strona 2 <a href="mf:xbrak">brak</a></p></body></html>')
+    koperta = {"format": "rich-document", "version": 1,
+               "page": {"width": 11906, "height": 16838, "left": 1134, "right": 567, "top": 567, "bottom": 567},
+               "header": "<p>Nagłówek <a href=\"mf:data\">data</a></p>", "body": html, "footer": "<p>Stopka</p>",
+               "images": {"wlasny.png": obraz}}
+    zapisz(folder, "koperta.json", b"\x00" + json.dumps(koperta, ensure_ascii=False).encode())
+    zapisz(folder, "pismo.html", b"\x01" + html.encode())
+    zapisz(folder, "tekst.txt", b"\x02" + "Wezwanie do stawiennictwa\nul. Żółwia 3\n".encode())
+
+
+def ziarna_notatek(folder):
+    """Answers of the note box as the mobile app leaves them: entries of three fields."""
+    notatki = ("p[52.2297,21.0122]\r\nt[słup]k[-16776961]i[0]\r\n"
+               "l[52.2297,21.0122,52.2300,21.0130,52.2305,21.0131]\nt[ogrodzenie^nowe]k[-65536]i[0]\n"
+               "z[52.23,21.01,52.231,21.01,52.231,21.012]\nt[]k[-16744448]i[0]\n"
+               "e[52.2301,21.0125,3.5]\nt[studnia]k[-16776961]i[2]\nf[52.2302,21.0126]\nt[foto]k[0]i[7]\n")
+    zapisz(folder, "wpisy.txt", ("Projekt 1|2024-05-06 10:00|" + notatki + "|Projekt 2|2024-05-07|k[52.1,21.0]\nt[x]k[1]i[0]\n|").encode())
+    zapisz(folder, "pusta.txt", b"")
+    zapisz(folder, "blad.txt", b"!")
+
+
+def ziarna_testow(testy, out):
+    kw = os.path.join(testy, "app", "kw")
+    for plik, dzial in (("dzial_1o.html", 0), ("dzial_2.html", 2), ("dzial_3.html", 3), ("ekw.html", 0)):
+        if os.path.exists(os.path.join(kw, plik)):
+            with open(os.path.join(kw, plik), "rb") as f:
+                zapisz(os.path.join(out, "kw"), plik, bytes([dzial]) + f.read())
+    for plik, bajt in (("transakcje_2015.gml", 0), ("transakcje_2021.gml", 1)):
+        sciezka = os.path.join(testy, "price_register", plik)
+        if os.path.exists(sciezka):
+            with open(sciezka, "rb") as f:
+                zapisz(os.path.join(out, "rcn"), plik, bytes([bajt]) + f.read())
+
+
 def main():
     dane, out = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        ziarna_testow(sys.argv[3], out)
+    ziarna_notatek(os.path.join(out, "notatki"))
+    ziarna_pdf(os.path.join(out, "pdf"))
+    ziarna_pism(os.path.join(out, "pismo"))
     gml = sorted(glob.glob(os.path.join(dane, "gml", "**", "*.gml"), recursive=True), key=os.path.getsize)
     male = [p for p in gml if os.path.getsize(p) <= 64 * 1024][:6]
     for p in male:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a build made by `make fuzz` (afl-g++, sanitizers on):
-#   tools/fuzz.sh BUILD SECONDS [ci]
-# Seeds come from ../shared/data (fuzz/ziarna.py). Every seed is run first; then afl-fuzz runs
+#   tools/fuzz.sh BUILD SECONDS [ci|""] [fuzz_json fuzz_gml ...]   (no names: every fuzz_* built)
+# Seeds come from ../shared/data and the tests' fixtures (fuzz/ziarna.py), the project and
+# working files from the targets themselves (--ziarno). Every seed is run first; then afl-fuzz runs
 # each target for SECONDS with a fixed random seed. A crash fails the run and is named (its
 # case is kept under BUILD/afl/wyniki/<target>/default/crashes); hangs are only counted.
 # With "ci" only the seeds decide: what a few seconds of chance find, or an afl-fuzz that
@@ -10,17 +11,31 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 sekundy=$2
 tryb=${3:-}
+shift $(( $# < 3 ? $# : 3 ))
+cele=("$@")
+if [ ${#cele[@]} -eq 0 ]; then
+  for exe in "$build"/fuzz/fuzz_*; do [ -x "$exe" ] && cele+=("${exe##*/}"); done
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 praca=$build/afl
 rm -rf "$praca/ziarna"
-python3 "$root/fuzz/ziarna.py" "$root/../shared/data" "$praca/ziarna" 2>/dev/null || { echo "seeds: ../shared/data missing?"; exit 1; }
+python3 "$root/fuzz/ziarna.py" "$root/../shared/data" "$praca/ziarna" "$root/tests/data" 2>/dev/null ||
+  { echo "seeds: ../shared/data missing?"; exit 1; }
+# The files of the program's own formats are made by the targets that read them.
+for cel in projekt rcn_plik; do
+  if [ -x "$build/fuzz/fuzz_$cel" ]; then
+    mkdir -p "$praca/ziarna/$cel"
+    "$build/fuzz/fuzz_$cel" --ziarno "$praca/ziarna/$cel/maly" || { echo "fuzz_$cel: no seed"; exit 1; }
+  fi
+done
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:symbolize=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1 AFL_NO_UI=1
 export AFL_SKIP_CRASHES=0 AFL_FAST_CAL=1
 blad=0
-for cel in json filter gml zip swde warstwy xlsx; do
+for nazwa in "${cele[@]}"; do
+  cel=${nazwa#fuzz_}
   exe=$build/fuzz/fuzz_$cel
   ziarna=$praca/ziarna/$cel
   for z in "$ziarna"/*; do

@@ -12,6 +12,7 @@
 #include "app/listy_kw.h"
 #include "app/pobieranie_kw.h"
 #include "app/strony_www.h"
+#include "common/konwersje.h"
 #include "strony_kw_testowe.h"
 #include "support/test_support.h"
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/strony_www.h"
+#include "common/konwersje.h"
 #include "konto_testowe.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
