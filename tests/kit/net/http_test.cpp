@@ -163,12 +163,17 @@ TEST_F(http_test, cancel_and_time_out_leave_no_file) {
 TEST_F(http_test, an_answer_past_its_limit_is_an_error_and_nothing_is_kept) {
   auto& s = srv2.server();
   static const std::string kawalek(64 << 10, 'x');
+  // What the server was asked for: a client that stops at its limit takes little more than the
+  // limit and the sockets' buffers, one that reads on takes the whole answer.
+  static std::atomic<size_t> wyslane{0};
   // 10 GB announced: the client must not wait for it.
   s.Get("/ogloszony", [](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(size_t{10} << 30, "application/octet-stream",
                              [](size_t offset, size_t length, httplib::DataSink& sink) {
                                (void)offset;
-                               return sink.write(kawalek.data(), std::min(kawalek.size(), length));
+                               const auto n = std::min(kawalek.size(), length);
+                               wyslane += n;
+                               return sink.write(kawalek.data(), n);
                              });
   });
   s.Get("/bez_dlugosci", [](const httplib::Request&, httplib::Response& res) {
@@ -177,6 +182,7 @@ TEST_F(http_test, an_answer_past_its_limit_is_an_error_and_nothing_is_kept) {
         sink.done();
         return true;
       }
+      wyslane += kawalek.size();
       return sink.write(kawalek.data(), kawalek.size());
     });
   });
@@ -185,7 +191,6 @@ TEST_F(http_test, an_answer_past_its_limit_is_an_error_and_nothing_is_kept) {
     res.set_content("ok", "text/plain");
   });
   srv2.start();
-  const auto start = std::chrono::steady_clock::now();
   for (const bool do_pliku : {false, true}) {
     for (const char* sciezka : {"/ogloszony", "/bez_dlugosci"}) {
       SCOPED_TRACE(std::string(sciezka) + (do_pliku ? " file" : " memory"));
@@ -194,13 +199,14 @@ TEST_F(http_test, an_answer_past_its_limit_is_an_error_and_nothing_is_kept) {
       req.timeout = std::chrono::seconds(60);
       req.max_body = int64_t{1} << 20;
       if (do_pliku) req.save_to = tmp / "duzy.bin";
+      wyslane = 0;
       const auto res = kit::net::send(req);
+      EXPECT_LT(wyslane.load(), size_t{32} << 20) << "stopped at the limit, not at the answer's end";
       EXPECT_EQ(res.error, kit::net::msg_za_duza(req.max_body));
       EXPECT_TRUE(res.body.empty());
       EXPECT_TRUE(fs::is_empty(tmp.path()));
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "stopped at the limit, not the time-out";
   EXPECT_EQ(kit::net::msg_za_duza(int64_t{1} << 20), "odpowiedź serwera jest większa niż 1 MB dopuszczalne dla tej usługi");
   EXPECT_FALSE(kit::net::get(srv2.url("/naglowki")).ok()) << "400 KB of header lines";
   // Within the limit the same answer comes whole.

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "kit/io/process.h"
@@ -323,15 +325,20 @@ TEST(pdf_ghostscript, the_rewrite_gets_its_arguments_one_by_one_and_stops_at_the
     const char* nazwa;
     std::string cialo;
   };
-  for (const auto& c : {przypadek{"hangs", "sleep 30"}, przypadek{"fails", "exit 1"},
+  // The hanging one never ends by itself: only the time-out can end the call, and its process must
+  // be gone after it (no elapsed time is measured, which a loaded machine would stretch).
+  const auto pid_file = dir / "gs-zly.pid";
+  for (const auto& c : {przypadek{"hangs", "echo $$ > '" + pid_file.string() + "'\nexec sleep 100000"},
+                        przypadek{"fails", "exit 1"},
                         przypadek{"writes no PDF", "for a in \"$@\"; do last2=$last; last=$a; done\necho x > \"$last2\""}}) {
     SCOPED_TRACE(c.nazwa);
     const auto zly = skrypt(dir / "gs-zly", c.cialo);
-    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(kit::pdf::ghostscript_pdf14(zly, in, dir / "z.pdf", std::chrono::milliseconds(500)));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_FALSE(fs::exists(dir / "z.pdf"));
   }
+  const auto pid = std::stoi(dira::test::read_file(pid_file));
+  EXPECT_NE(::kill(pid, 0), 0) << "the rewriter past its time-out is killed";
+  EXPECT_EQ(errno, ESRCH);
   EXPECT_FALSE(kit::pdf::ghostscript_pdf14(dir / "brak-gs", in, dir / "z.pdf"));
 }
 
