@@ -308,11 +308,10 @@ TEST(OperatPdf, TheRewriterMakesPdf14AndAHangingOneIsStopped) {
     EXPECT_EQ(numery(op.wynik(), 7), std::vector<int>{7});
   }
 
-  z.ghostscript = skrypt(op.dir / "gs-wisi", "sleep 30");
+  // A rewriter that would not end for a day (its shell's child too): only the time-out ends it.
+  z.ghostscript = skrypt(op.dir / "gs-wisi", "sleep 100000");
   z.czas_ghostscript = std::chrono::milliseconds(500);
-  const auto t0 = std::chrono::steady_clock::now();
   w = op.zloz({}, z);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
   ASSERT_TRUE(w.zapisany);
   EXPECT_FALSE(w.pdf14);
   EXPECT_EQ(w.pominiete,

@@ -108,9 +108,8 @@ TEST(eksport_raportu, a_program_runs_with_its_arguments_and_a_time_limit) {
   // An argument is never read by a shell: the quote and semicolon reach the program as they are.
   EXPECT_TRUE(uruchom_czekaj("test", {"a'; rm -rf x", "=", "a'; rm -rf x"}));
   EXPECT_FALSE(uruchom_czekaj("/nonexistent/program", {}));
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(uruchom_czekaj("sleep", {"30"}, std::chrono::seconds(1)));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  // A program that would not end for a day: only the time limit can end the call.
+  EXPECT_FALSE(uruchom_czekaj("sleep", {"100000"}, std::chrono::seconds(1)));
 }
 
 TEST(eksport_raportu, labelled_markers) {
