@@ -39,11 +39,12 @@ deb: deps
 
 # The tests get a throw-away PostgreSQL cluster for their server cases (DIRA_PG_TEST); when it
 # cannot start, make test says why and those cases skip. It is stopped whatever ctest says.
+# A test that hangs is ended after an hour (the longest takes about ten minutes on a loaded machine).
 test: build-debug
 	@pg=$$(mktemp -d /tmp/dira-pg.XXXXXX); trap 'tools/pg-testowy.sh stop $$pg; exit 130' INT TERM; \
 	if conn=$$(tools/pg-testowy.sh start $$pg </dev/null); then echo "PostgreSQL test cluster: $$pg"; \
 	else echo "No PostgreSQL test cluster (see above): the server cases are skipped"; conn=; fi; \
-	(cd $(DEBUG) && DIRA_PG_TEST="$$conn" ctest --output-on-failure -j $(JOBS)); rc=$$?; \
+	(cd $(DEBUG) && DIRA_PG_TEST="$$conn" ctest --output-on-failure --timeout 3600 -j $(JOBS)); rc=$$?; \
 	tools/pg-testowy.sh stop $$pg; exit $$rc
 
 # The worker tests under ThreadSanitizer: runs on worker threads while the main thread changes
