@@ -78,7 +78,9 @@ bool changes_schema(std::string_view sql) {
 
 void statement::release() {
   if (!m_stmt) return;
-  if (auto cache = m_cache.lock(); cache && cache->generation == m_generation && sqlite3_stmt_readonly(m_stmt)) {
+  // Writes are kept as queries are (a merge runs the same few per row, and parsing them cost as
+  // much as running them); a statement that changes the schema empties the cache and is not kept.
+  if (auto cache = m_cache.lock(); cache && cache->generation == m_generation && !changes_schema(m_sql)) {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     cache->give(std::move(m_sql), m_stmt);

@@ -290,6 +290,42 @@ TEST(StatementCache, AKeptQueryAnswersLikeANewOne) {
   }
   EXPECT_FALSE(db->prepare("SELECT a FROM u").valid());
 
+  // Writes given out again: each runs with its own parameters and counts its own rows, one that
+  // failed on a constraint runs again, and one rolled back with its transaction writes later.
+  ASSERT_TRUE(db->exec("CREATE TABLE w(a INTEGER PRIMARY KEY, b TEXT NOT NULL)"));
+  const std::string ins = "INSERT INTO w(a, b) VALUES (?, ?)";
+  struct wpis {
+    value a, b;
+    step_result wynik;
+  };
+  for (const auto& [a, b, wynik] : std::vector<wpis>{{int64_t{1}, std::string("p"), step_result::done},
+                                                     {int64_t{1}, std::string("q"), step_result::error},
+                                                     {int64_t{2}, value(), step_result::error},
+                                                     {int64_t{2}, std::string("r"), step_result::done}}) {
+    statement s = db->prepare(ins);
+    ASSERT_TRUE(s.bind(1, a) && s.bind(2, b));
+    EXPECT_EQ(s.step(), wynik) << to_text(a) << " " << to_text(b);
+  }
+  {
+    auto tx = db->begin();
+    statement s = db->prepare(ins);
+    ASSERT_TRUE(s.bind(1, int64_t{3}) && s.bind(2, std::string("cofnięty")));
+    ASSERT_EQ(s.step(), step_result::done);
+  }
+  {
+    statement s = db->prepare(ins);
+    ASSERT_TRUE(s.bind(1, int64_t{4}) && s.bind(2, std::string("s")));
+    ASSERT_EQ(s.step(), step_result::done);
+  }
+  const std::string upd = "UPDATE w SET b=? WHERE a>=?";
+  for (const auto& [od, zmienione] : std::vector<std::pair<int64_t, int>>{{2, 2}, {4, 1}, {5, 0}}) {
+    statement s = db->prepare(upd);
+    ASSERT_TRUE(s.bind(1, std::string("u")) && s.bind(2, od));
+    ASSERT_EQ(s.step(), step_result::done);
+    EXPECT_EQ(db->changes(), zmienione) << od;
+  }
+  EXPECT_EQ(texts(*db, "SELECT a || b FROM w ORDER BY a"), (std::vector<std::string>{"1p", "2u", "4u"}));
+
   // Outliving the connection: finalized on its own (ASan checks the rest).
   statement late = db->prepare("SELECT 1");
   ASSERT_TRUE(late.valid());
