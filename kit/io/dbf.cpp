@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -68,6 +69,104 @@ std::optional<std::string> number_text(double d, const dbf_field& f) {
   return std::string(buf, static_cast<size_t>(n));
 }
 
+// shapelib writes every record with a seek and a write of its own, a system call per record
+// (an eighth of a register export); the writes go through a buffer of ours instead, and the
+// writer learns at its close whether any of them failed.
+struct buffered_file {
+  std::FILE* f = nullptr;
+  std::string pending;  // bytes not yet written, from pending_at
+  SAOffset pending_at = 0;
+  SAOffset pos = 0;  // where the next read or write goes
+  bool failed = false;
+  bool owned = false;  // the writer deletes it after its close, having read `failed`
+
+  bool flush() {
+    if (pending.empty() || failed) return !failed;
+    if (std::fseek(f, static_cast<long>(pending_at), SEEK_SET) != 0 ||
+        std::fwrite(pending.data(), 1, pending.size(), f) != pending.size())
+      failed = true;
+    pending.clear();
+    return !failed;
+  }
+};
+
+constexpr size_t buffer_size = 1 << 20;
+
+buffered_file* bf(SAFile f) { return reinterpret_cast<buffered_file*>(f); }
+
+SAFile bf_open(const char* name, const char* access) {
+  std::FILE* f = std::fopen(name, access);
+  return f ? reinterpret_cast<SAFile>(new buffered_file{.f = f}) : nullptr;
+}
+
+SAOffset bf_read(void* p, SAOffset size, SAOffset n, SAFile file) {
+  auto* x = bf(file);
+  if (!x->flush() || std::fseek(x->f, static_cast<long>(x->pos), SEEK_SET) != 0) return 0;
+  const size_t got = std::fread(p, size, n, x->f);
+  const long at = std::ftell(x->f);
+  if (at >= 0) x->pos = static_cast<SAOffset>(at);
+  return got;
+}
+
+SAOffset bf_write(void* p, SAOffset size, SAOffset n, SAFile file) {
+  auto* x = bf(file);
+  const size_t bytes = size * n;
+  if (x->failed) return 0;
+  // A write that neither falls within the pending bytes nor follows them sends them first.
+  if (!x->pending.empty() && (x->pos < x->pending_at || x->pos > x->pending_at + x->pending.size()) && !x->flush())
+    return 0;
+  if (x->pending.empty()) x->pending_at = x->pos;
+  const size_t at = x->pos - x->pending_at;
+  if (at + bytes > x->pending.size()) x->pending.resize(at + bytes);
+  std::memcpy(x->pending.data() + at, p, bytes);
+  x->pos += bytes;
+  if (x->pending.size() >= buffer_size && !x->flush()) return 0;
+  return n;
+}
+
+SAOffset bf_seek(SAFile file, SAOffset offset, int whence) {
+  auto* x = bf(file);
+  if (whence == SEEK_SET) {
+    x->pos = offset;
+  } else if (whence == SEEK_CUR) {
+    x->pos += offset;
+  } else {
+    if (!x->flush() || std::fseek(x->f, 0, SEEK_END) != 0) return static_cast<SAOffset>(-1);
+    x->pos = static_cast<SAOffset>(std::ftell(x->f)) + offset;
+  }
+  return 0;
+}
+
+SAOffset bf_tell(SAFile file) { return bf(file)->pos; }
+
+int bf_flush(SAFile file) {
+  auto* x = bf(file);
+  return x->flush() && std::fflush(x->f) == 0 ? 0 : EOF;
+}
+
+int bf_close(SAFile file) {
+  auto* x = bf(file);
+  bool ok = x->flush();
+  if (std::fclose(x->f) != 0) ok = false;
+  x->f = nullptr;
+  if (!ok) x->failed = true;
+  if (!x->owned) delete x;
+  return ok ? 0 : EOF;
+}
+
+SAHooks buffered_hooks() {
+  SAHooks k;
+  SASetupDefaultHooks(&k);
+  k.FOpen = bf_open;
+  k.FRead = bf_read;
+  k.FWrite = bf_write;
+  k.FSeek = bf_seek;
+  k.FTell = bf_tell;
+  k.FFlush = bf_flush;
+  k.FClose = bf_close;
+  return k;
+}
+
 }  // namespace
 
 dbf_writer::dbf_writer() = default;
@@ -108,7 +207,9 @@ bool dbf_writer::create(const std::filesystem::path& file, std::vector<dbf_field
   std::string page;
   if (language_driver != 0) page = "LDID/" + std::to_string(language_driver);
   else if (utf8) page = "UTF-8";
-  DBFHandle d = page.empty() ? DBFCreate(file.c_str()) : DBFCreateEx(file.c_str(), page.c_str());
+  SAHooks hooks = buffered_hooks();
+  // "LDID/87" is what shapelib's own create writes when given no page.
+  DBFHandle d = DBFCreateLL(file.c_str(), page.empty() ? "LDID/87" : page.c_str(), &hooks);
   if (!d) {
     m_error = "cannot create " + file.string();
     return false;
@@ -194,8 +295,13 @@ bool dbf_writer::append(std::span<const kit::value> values) {
 
 bool dbf_writer::close() {
   if (!m_handle) return m_error.empty();
+  // The last record and the header are written by the close; its hooks keep the file's state.
+  auto* file = bf(h(m_handle)->fp);
+  file->owned = true;
   DBFClose(h(m_handle));
   m_handle = nullptr;
+  if (file->failed && m_error.empty()) m_error = "cannot write the table";
+  delete file;
   return m_error.empty();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <ctime>
 #include <set>
 #include <string>
@@ -182,6 +185,59 @@ TEST(dbf, replaced_table_keeps_no_trace_of_the_old_one) {
   EXPECT_FALSE(zly.create(dir / "brak" / "x.dbf", uklad(), 0, codepage::cp1250));
   EXPECT_FALSE(zly.error().empty());
   EXPECT_FALSE(zly.append(std::vector<kit::value>{}));
+}
+
+// A table of many records (more than the writer holds back at once) is the file dBase lays
+// out: the header's count, every record in its place, one end-of-file byte; a disk that
+// refuses the bytes (here a file-size limit) makes the writer fail, not report success.
+TEST(dbf, many_records_and_a_disk_that_refuses_them) {
+  temp_dir dir;
+  const auto f = dir / "duza.dbf";
+  const int n = 6000;  // 6000 records of 256 bytes: 1.5 MB
+  const auto opis = [](int i) { return "rekord " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 200), 'x'); };
+  {
+    dbf_writer w;
+    ASSERT_TRUE(w.create(f, {{"opis", 'C', 246, 0}, {"nr", 'N', 9, 0}}, ldid_cp852, codepage::cp852));
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(w.append(std::vector<kit::value>{opis(i), int64_t{i}}));
+    ASSERT_TRUE(w.close()) << w.error();
+  }
+  const std::string bajty = read_file(f);
+  const auto u8 = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(bajty.at(i))); };
+  EXPECT_EQ(u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24, static_cast<size_t>(n));
+  const size_t naglowek = 32 + 2 * 32 + 1;
+  ASSERT_EQ(bajty.size(), naglowek + static_cast<size_t>(n) * 256 + 1);
+  EXPECT_EQ(bajty.back(), '\x1a');
+  for (int i : {0, 1, 4095, 4096, n / 2, n - 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bajty[naglowek + static_cast<size_t>(i) * 256], ' ');  // not deleted
+    EXPECT_EQ(pole(bajty, i, 0), opis(i) + std::string(246 - opis(i).size(), ' '));
+    EXPECT_EQ(pole(bajty, i, 1), std::string(9 - std::to_string(i).size(), ' ') + std::to_string(i));
+  }
+  const auto t = dbf_read(f, codepage::cp852);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->rows.size(), static_cast<size_t>(n));
+  EXPECT_EQ(kit::to_text(t->rows[n - 1][0]), opis(n - 1));
+
+  // The limit lets the header and a few records through; what follows must fail somewhere.
+  rlimit przed{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &przed), 0);
+  auto sygnal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit mala = przed;
+  mala.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &mala), 0);
+  bool zapisane = true;
+  std::string blad;
+  {
+    dbf_writer w;
+    zapisane = w.create(dir / "pelny.dbf", {{"opis", 'C', 246, 0}, {"nr", 'N', 9, 0}}, ldid_cp852, codepage::cp852);
+    for (int i = 0; zapisane && i < n; ++i) zapisane = w.append(std::vector<kit::value>{opis(i), int64_t{i}});
+    zapisane = w.close() && zapisane;
+    blad = w.error();
+  }
+  setrlimit(RLIMIT_FSIZE, &przed);
+  std::signal(SIGXFSZ, sygnal);
+  EXPECT_FALSE(zapisane);
+  EXPECT_FALSE(blad.empty());
 }
 
 // dbfread (Python) picks the code page from the header byte by itself.
