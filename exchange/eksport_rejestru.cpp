@@ -185,6 +185,18 @@ class eksport {
   bool dzialka(const wiersz_dzialki& r);
   bool budynki(int64_t id_dz, const std::string& idd, const std::string& gml_id, const std::string& pierwsza_jr);
   void zakoncz();
+  // Names asked for every parcel but the same for many: the administrative units by level and
+  // the identifier's first 8 characters (all their name depends on), the units' numbers.
+  const std::string& jednostka_adm(const std::string& idd, poziom_teryt p) {
+    auto [it, nowa] = m_jednostki_adm.try_emplace(std::to_string(static_cast<int>(p)) + idd.substr(0, 8));
+    if (nowa) it->second = jednostka_adm_nazwa(idd, p, &m_db);
+    return it->second;
+  }
+  const std::string& numer_jr(const std::string& gml_id) {
+    auto [it, nowa] = m_numery_jr.try_emplace(gml_id);
+    if (nowa) it->second = jrg_nr(m_k, gml_id);
+    return it->second;
+  }
 
   kit::db::store& m_db;
   kontekst m_k;  ///< the run's connection with the user's settings
@@ -196,6 +208,7 @@ class eksport {
   kit::mem::table m_t1, m_t2;  // work tables of the register queries
   kit::mem::table m_ts;        // parties, laid out once as the party queries expect
   wynik_eksportu_rejestru m_w;
+  std::map<std::string, std::string> m_jednostki_adm, m_numery_jr;
 };
 
 bool eksport::przygotuj() {
@@ -258,7 +271,7 @@ bool eksport::lokale() {
 bool eksport::budynki(int64_t id_dz, const std::string& idd, const std::string& gml_id, const std::string& pierwsza_jr) {
   kit::mem::table bud;
   dz_budynki(m_k, gml_id, bud, "");
-  const std::string jrgr = pierwsza_jr.empty() ? std::string() : jrg_nr(m_k, pierwsza_jr);
+  const std::string jrgr = pierwsza_jr.empty() ? std::string() : numer_jr(pierwsza_jr);
   for (bud.first(); !bud.eof(); bud.next()) {
     const int64_t id = bud.as_int("id");
     const std::string idb = bud.as_text("idb");
@@ -316,10 +329,10 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
     for (auto& s : strony_tabeli(m_ts)) wl.push_back(std::move(s));
     jr_wl_wd_eksport(m_k, u, {.wlasciciele = false, .z_adresami = true, .sufiks_linku = "G"}, m_ts);
     for (auto& s : strony_tabeli(m_ts)) wd.push_back(std::move(s));
-    const std::string nr = jrg_nr(m_k, u);
+    const std::string& nr = numer_jr(u);
     if (!nr.empty()) jr_nr += (jr_nr.empty() ? "" : ", ") + nr;
   }
-  auto teryt = [&](poziom_teryt p) { return jednostka_adm_nazwa(idd, p, &m_db); };
+  auto teryt = [&](poziom_teryt p) { return jednostka_adm(idd, p); };
   auto czesc = [&](size_t od) { return idd.size() > od ? idd.substr(od, 2) : std::string(); };
   if (!dodaj("dzialki", {num(id), txt(id_dz_czesc(idd, czesc_id::numer, m_k.ar_map)), txt(obr_nazwa(idd, &m_db)), txt(idd), txt(jr_nr),
                          value(pow), txt(p_txt), txt(adres),

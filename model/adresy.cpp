@@ -149,42 +149,69 @@ std::string adres_txt(const kontekst& k, std::string_view ulica_in, std::string_
   return wynik;
 }
 
-std::string adres_podmiotu(const kontekst& k, std::string_view gml_id, std::string_view rola,
-                           const kit::json::doc* links, adres_czesci* czesci_glownego) {
-  auto* client = k.Database;
-  if (czesci_glownego) *czesci_glownego = {};
+namespace {
+
+/// A party's main and correspondence addresses, each read once.
+struct przeczytane {
+  std::optional<adres_obj> glowny, koresp;
+};
+
+przeczytane przeczytaj(const kontekst& k, std::string_view gml_id, std::string_view rola, const kit::json::doc* links) {
   const auto z = znajdz_adresy(k, gml_id, rola, links);
+  return {czytaj(k.Database, z.glowny), czytaj(k.Database, z.koresp)};
+}
+
+std::string linia_podmiotu(const kontekst& k, const przeczytane& p, adres_czesci* czesci_glownego) {
+  if (czesci_glownego) *czesci_glownego = {};
   std::string wynik;
-  if (auto a = czytaj(client, z.glowny)) {
-    const auto c = czesci_adresu(k, *a);
+  if (p.glowny) {
+    const auto c = czesci_adresu(k, *p.glowny);
     if (czesci_glownego) *czesci_glownego = {c.ulica, c.nr, c.nrl, c.kod, c.msc};
     wynik = linia(k, c);
   }
-  if (auto kor = czytaj(client, z.koresp)) {
+  if (p.koresp) {
     if (!wynik.empty()) wynik += "; ";
-    wynik += "koresp.: " + linia(k, czesci_adresu(k, *kor));
+    wynik += "koresp.: " + linia(k, czesci_adresu(k, *p.koresp));
   }
   return wynik;
 }
 
-std::string adres_do_wlasc(const kontekst& k, std::string_view gml_id, std::string_view rola,
-                           const kit::json::doc* links, kit::mem::table& table, bool koresp_jako_glowny) {
-  auto* client = k.Database;
-  const auto z = znajdz_adresy(k, gml_id, rola, links);
+void kolumny_wlasc(const kontekst& k, const przeczytane& p, std::string_view rola, kit::mem::table& table,
+                   bool koresp_jako_glowny) {
   std::optional<czesci> koresp;
-  if (auto kor = czytaj(client, z.koresp)) {
-    koresp = czesci_adresu(k, *kor);
+  if (p.koresp) {
+    koresp = czesci_adresu(k, *p.koresp);
     pisz(table, "ulck", "nrak", "nrlk", "kodk", "msck", "krajk", *koresp);
   }
   if (koresp_jako_glowny && koresp) {
     pisz(table, "ulc", "nra", "nrl", "kod", "msc", "kraj", *koresp);
     table.set("nzwlasna", koresp->nazwa);
-  } else if (auto a = czytaj(client, z.glowny)) {
-    const auto c = czesci_adresu(k, *a, rola == "adresPodmiotu" ? "numerLokalu" : std::string_view{});
+  } else if (p.glowny) {
+    const auto c = czesci_adresu(k, *p.glowny, rola == "adresPodmiotu" ? "numerLokalu" : std::string_view{});
     pisz(table, "ulc", "nra", "nrl", "kod", "msc", "kraj", c);
     table.set("nzwlasna", c.nazwa);
   }
+}
+
+}  // namespace
+
+std::string adres_podmiotu(const kontekst& k, std::string_view gml_id, std::string_view rola,
+                           const kit::json::doc* links, adres_czesci* czesci_glownego) {
+  if (czesci_glownego) *czesci_glownego = {};
+  return linia_podmiotu(k, przeczytaj(k, gml_id, rola, links), czesci_glownego);
+}
+
+std::string adres_do_wlasc(const kontekst& k, std::string_view gml_id, std::string_view rola,
+                           const kit::json::doc* links, kit::mem::table& table, bool koresp_jako_glowny) {
+  kolumny_wlasc(k, przeczytaj(k, gml_id, rola, links), rola, table, koresp_jako_glowny);
   return {};
+}
+
+std::string adres_do_wlasc_i_linia(const kontekst& k, std::string_view rola, const kit::json::doc* links,
+                                   kit::mem::table& table, bool koresp_jako_glowny) {
+  const auto p = przeczytaj(k, "", rola, links);
+  kolumny_wlasc(k, p, rola, table, koresp_jako_glowny);
+  return linia_podmiotu(k, p, nullptr);
 }
 
 }  // namespace dira

@@ -42,5 +42,9 @@ std::string adres_podmiotu(const kontekst& k, std::string_view gml_id, std::stri
 /// The result is always empty.
 std::string adres_do_wlasc(const kontekst& k, std::string_view gml_id, std::string_view rola,
                            const kit::json::doc* links, kit::mem::table& table, bool koresp_jako_glowny);
+/// adres_do_wlasc and then adres_podmiotu of the party's links by role (no gml_id), each
+/// address read once; returns adres_podmiotu's line.
+std::string adres_do_wlasc_i_linia(const kontekst& k, std::string_view rola, const kit::json::doc* links,
+                                   kit::mem::table& table, bool koresp_jako_glowny);
 
 }  // namespace dira

@@ -112,11 +112,9 @@ void strony_dodaj_osobe(strony_stan& s, const obiekt& o, bool drugi, int kind) {
     s.table->set("osfiz", true);
   }
   udzial_pola(s);
-  adres_do_wlasc(k, "", rola, o.l(), *s.table, s.koresp);
-  s.adres_malzonka = adres_podmiotu(k, "", rola, o.l());
+  s.adres_malzonka = adres_do_wlasc_i_linia(k, rola, o.l(), *s.table, s.koresp);
   if (g21 && s.adres_malzonka.empty()) {
-    adres_do_wlasc(k, "", rola, wsk(share_links), *s.table, s.koresp);
-    s.adres_malzonka = adres_podmiotu(k, "", rola, wsk(share_links));
+    s.adres_malzonka = adres_do_wlasc_i_linia(k, rola, wsk(share_links), *s.table, s.koresp);
   }
   s.table->set("nip", o.txt("nip"));
   s.table->set("rgn", o.txt("regon"));

@@ -146,12 +146,10 @@ struct eksport {
 
   /// Writes the address parts into the current row and returns the address text.
   std::string adres(const obj& o, std::string_view rola, bool fallback) {
-    adres_do_wlasc(k, "", rola, wsk(o.links), t, false);
-    std::string text = adres_podmiotu(k, "", rola, wsk(o.links));
+    std::string text = adres_do_wlasc_i_linia(k, rola, wsk(o.links), t, false);
     if (text.empty() && fallback) {
       auto sl = kol_json(share, "Links");
-      adres_do_wlasc(k, "", rola, wsk(sl), t, false);
-      text = adres_podmiotu(k, "", rola, wsk(sl));
+      text = adres_do_wlasc_i_linia(k, rola, wsk(sl), t, false);
     }
     return text;
   }
