@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QDateTime>
@@ -178,6 +179,14 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   fgis = new Tgis_frame(pg_1);
   fgis->setObjectName("tab_map");
   pg_1->addTab(fgis, "Dira");
+  lb_brak_mapy = new QLabel(QString::fromUtf8(msg_ramka_bez_mapy), fgis);
+  lb_brak_mapy->setObjectName("lb_brak_mapy");
+  lb_brak_mapy->setWordWrap(true);
+  lb_brak_mapy->setAlignment(Qt::AlignCenter);
+  lb_brak_mapy->setAutoFillBackground(true);
+  lb_brak_mapy->setMargin(12);
+  lb_brak_mapy->hide();
+  fgis->installEventFilter(this);
   const auto strona = [this](const char* nazwa, const char* tekst, QLabel*& img, QWidget** dodatek) {
     auto* w = new QWidget(pg_1);
     w->setObjectName(nazwa);
@@ -284,6 +293,16 @@ void Tatlas_frame::showEvent(QShowEvent* e) {
   if (m_db) odswiez_atlasy();
 }
 
+bool Tatlas_frame::eventFilter(QObject* o, QEvent* e) {
+  if (o == fgis && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+    const int w = std::min(420, std::max(100, fgis->width() - 40));
+    lb_brak_mapy->setFixedWidth(w);
+    lb_brak_mapy->adjustSize();
+    lb_brak_mapy->move((fgis->width() - w) / 2, (fgis->height() - lb_brak_mapy->height()) / 2);
+  }
+  return QWidget::eventFilter(o, e);
+}
+
 Tgis_frame* Tatlas_frame::mapa() const { return m_ramki.znajdz<Tgis_frame>("fgis"); }
 
 bool Tatlas_frame::zapytaj(const QString& s) {
@@ -309,7 +328,10 @@ void Tatlas_frame::init(kit::db::store* db) {
     if (m_sluchana != m->obiekt_mapy()) {
       m_sluchana = m->obiekt_mapy();
       m->po_przywroceniu(this, [this](const QStringList& klasy) {
-        if (std::any_of(klasy.begin(), klasy.end(), warstwa_ramek_atlasu)) zaladuj_tr();
+        if (std::any_of(klasy.begin(), klasy.end(), warstwa_ramek_atlasu)) {
+          zaladuj_tr();
+          ukryj_wszystkie_ramki(mnu_dodi_ramki_ukryj->isChecked());
+        }
       });
     }
   }
@@ -411,7 +433,11 @@ void Tatlas_frame::zaladuj_dokument(QLabel* img, dokument_arkusza typ) {
 }
 
 void Tatlas_frame::zaladuj_mape(int64_t id_ramki) {
-  if (id_ramki == last_dodi || !m_db || id_ramki <= 0) return;
+  if (id_ramki == last_dodi || !m_db) return;
+  // A frame whose map is not made yet (or no frame) says so instead of a white page.
+  lb_brak_mapy->setVisible(id_ramki > 0 && !ma_mape(*m_db, id_ramki));
+  if (lb_brak_mapy->isVisible()) lb_brak_mapy->raise();
+  if (id_ramki <= 0) return;
   fgis->mapa().db_map = m_db;
   wczytaj_mape_nr(*fgis, static_cast<int>(id_ramki));
   last_dodi = id_ramki;
@@ -444,10 +470,12 @@ void Tatlas_frame::ukryj_wszystkie_ramki(bool ukryj) {
   if (!m) return;
   m->zatrzymaj_rysowanie();
   m->zablokuj();
+  const QString biezacy = get_naz_atlas().isEmpty() ? QString() : q(typ_atlasu(get_naz_atlas().toStdString()));
   for (auto* l : m->scena().layers()) {
     if (!l->is_vector() || !l->name.startsWith(QLatin1String("ATLAS_"))) continue;
     auto* v = static_cast<kit::gis::vector_layer*>(l);
-    v->for_each([ukryj](kit::gis::shape& s) { s.set_hidden(ukryj); });
+    const bool ukryte = ukryj && l->name != biezacy;
+    v->for_each([ukryte](kit::gis::shape& s) { s.set_hidden(ukryte); });
   }
   m->odblokuj();
   m->przerysuj();
@@ -458,6 +486,8 @@ void Tatlas_frame::odswiez_warstwe(const std::string& atlas, int kolor) {
   if (!m) return;
   const std::string typ = typ_atlasu(atlas);
   m->refresh_layer(typ, 0);
+  // The main map reads an atlas's frames hidden: the menu's choice applies to them again.
+  ukryj_wszystkie_ramki(mnu_dodi_ramki_ukryj->isChecked());
   if (auto* l = m->wektorowa(typ)) {
     m->zablokuj();
     auto& s = l->params().at(0);
@@ -582,7 +612,7 @@ void Tatlas_frame::mnu_ramka_delClick() {
   zaladuj_tr();
   if (auto* m = mapa()) {
     m->refresh_layer(typ_atlasu(get_naz_atlas().toStdString()), 0);
-    m->przerysuj();
+    ukryj_wszystkie_ramki(mnu_dodi_ramki_ukryj->isChecked());
   }
 }
 

@@ -39,6 +39,8 @@ namespace dira {
 
 inline constexpr const char* msg_brak_zaznaczonych_dzialek =
     "Nie zaznaczono żadnej działki na liście działek - ramki nie zostały utworzone.";
+inline constexpr const char* msg_ramka_bez_mapy =
+    "Mapa tej ramki nie została jeszcze utworzona - utwórz ją poleceniem \"Generuj mapy\".";
 
 class Tatlas_gen_map_dlg;
 class Tgis_frame;
@@ -62,7 +64,8 @@ class Tatlas_frame : public QWidget {
   void zaladuj_mape(int64_t id_ramki);
   /// A sheet is ticked whose sheet id (or a ticked frame whose row id) is `id_ramki`.
   bool dodi_jest_zaznaczona(int64_t id_ramki) const;
-  /// Hides (or shows) the frames of every atlas on the main map.
+  /// Hides (or shows) the frames of the other atlases on the main map; the current atlas's
+  /// frames are always drawn, so its ticked layer never shows nothing.
   void ukryj_wszystkie_ramki(bool ukryj);
   /// Stores the picture file as the document of the sheet (kind 4 WZDE or 7 extract).
   bool zapisz_png_do_ramki(const QString& plik, int64_t id_mapy, dokument_arkusza typ);
@@ -113,12 +116,15 @@ class Tatlas_frame : public QWidget {
           *mnu_dodi_ramki_pokaz = nullptr, *mnu_dodi_ramki_ukryj = nullptr, *mnu_ramka_zmien_sz = nullptr;
   QGroupBox *pnl_atlasy = nullptr, *pnl_ramki = nullptr;
   QLabel *img_wzde = nullptr, *img_wypis = nullptr, *img_szkic = nullptr, *pnl_wzde_info = nullptr;
+  /// Over the page "Dira" while the chosen frame has no map of its own (the page would be white).
+  QLabel* lb_brak_mapy = nullptr;
   kit::pdf::pdf_view* pdf = nullptr;
 
  protected:
   /// The tab brought to the front shows the stores as they are: frames deleted or moved on the
   /// main map meanwhile.
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   Tgis_frame* mapa() const;

@@ -1,6 +1,6 @@
 // The tab "Atlas" over a main map: a new atlas made through its dialog with the program's atlas
-// template, its sheet listed and its frames drawn on the main map (hidden until shown, labelled
-// in the frame colour), frames added numbered on, a picture taken from a file as the sheet's
+// template, its sheet listed and its frames drawn on the main map (labelled in the frame
+// colour; the current atlas's frames always drawn, the others' as the tab's menu says), frames added numbered on, a picture taken from a file as the sheet's
 // extract, a sheet and then the whole atlas deleted with the layer leaving the main map; the
 // frame chooser's find box, and the list following frames deleted on the main map.
 
@@ -132,11 +132,11 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
   auto* l = warstwa("ATLAS_Gmina");
   ASSERT_TRUE(l);
   EXPECT_EQ(l->count(), 2u);
-  // At the view's centre, 95 × 95 m at 1:500; hidden until "Wyświetlaj wszystkie ramki".
+  // At the view's centre, 95 × 95 m at 1:500, drawn with its ticked layer: a new atlas's frames
+  // are on the main map at once (the other atlases' wait for "Wyświetlaj wszystkie ramki").
   const auto w = mapa.widok();
-  bool ukryte = true;
-  l->for_each([&](kit::gis::shape& s) { ukryte = ukryte && s.hidden(); });
-  EXPECT_TRUE(ukryte);
+  EXPECT_TRUE(l->active);
+  l->for_each([&](kit::gis::shape& s) { EXPECT_FALSE(s.hidden()); });
   EXPECT_TRUE(l->params().at(0).labels.visible);
   EXPECT_EQ(l->params().at(0).labels.field, "etykieta");
   EXPECT_EQ(l->params().at(0).labels.font_color.text(), "ARGB:FFDF007B");
@@ -176,6 +176,63 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
   tab->btn_newClick();
   EXPECT_TRUE(odrzucony);
   EXPECT_EQ(licz("select count(*) from Obj where Typ='ATLAS_Gmina'"), 2);
+}
+
+// The frames of the atlas just made, and of the atlas chosen in the tab, are drawn on the main
+// map; "Ukryj ramki na głównej mapie" hides only the other atlases' frames and "Wyświetlaj
+// wszystkie ramki na głównej mapie" draws every atlas's.
+TEST_F(AtlasTab, TheCurrentAtlassFramesAreDrawnOnTheMainMapTheOthersAsTheMenuSays) {
+  for (const char* n : {"Gmina", "Obręb"})
+    nowy_atlas([n](dira::Tatlas_ramki_dlg& d) {
+      d.cx_naz->setText(QString::fromUtf8(n));
+      d.rb_1->setChecked(true);
+    });
+  ASSERT_EQ(tab->view_a->topLevelItemCount(), 2);
+  const auto wybierz = [&](const char* n) {
+    for (int i = 0; i < tab->view_a->topLevelItemCount(); ++i)
+      if (tab->view_a->topLevelItem(i)->text(0) == QString::fromUtf8(n))
+        tab->view_a->setCurrentItem(tab->view_a->topLevelItem(i));
+  };
+  // Frames of the layer drawn: 1 every one, 0 none, -1 some (or no layer, no frames).
+  const auto narysowane = [&](const char* n) {
+    auto* l = warstwa((std::string("ATLAS_") + n).c_str());
+    if (!l || l->count() == 0) return -1;
+    size_t ile = 0;
+    l->for_each([&](kit::gis::shape& s) { ile += !s.hidden(); });
+    return ile == l->count() ? 1 : ile == 0 ? 0 : -1;
+  };
+  struct krok {
+    const char* opis;
+    std::function<void()> zrob;
+    int gmina, obreb;
+  };
+  const krok kroki[] = {
+      {"the atlas just made", [] {}, 0, 1},
+      {"the other atlas chosen", [&] { wybierz("Gmina"); }, 1, 0},
+      {"the tab shown again", [&] { tab->odswiez_atlasy(); }, 1, 0},
+      {"Wyświetlaj wszystkie", [&] { tab->mnu_dodi_ramki_pokaz->trigger(); }, 1, 1},
+      {"another atlas chosen, all still shown", [&] { wybierz("Obręb"); }, 1, 1},
+      {"Ukryj", [&] { tab->mnu_dodi_ramki_ukryj->trigger(); }, 0, 1},
+      {"a frame added to the current atlas", [&] {
+         QTimer::singleShot(0, [] {
+           auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
+           ASSERT_TRUE(d);
+           d->rb_1->setChecked(true);
+           d->BitBtn1Click();
+         });
+         tab->mnu_ramka_dodClick();
+       }, 0, 1},
+      {"a sheet of the current atlas deleted", [&] {
+         tab->pytanie = [](const QString&) { return true; };
+         tab->mnu_ramka_delClick();
+       }, 0, 1},
+  };
+  for (const auto& k : kroki) {
+    k.zrob();
+    EXPECT_EQ(narysowane("Gmina"), k.gmina) << k.opis;
+    EXPECT_EQ(narysowane("Obręb"), k.obreb) << k.opis;
+  }
+  EXPECT_EQ(warstwa("ATLAS_Obręb")->count(), 2u) << "of two sheets of a frame 0 and one detail frame, one left";
 }
 
 // A division's sheet map at 1:1000: its stabilised new boundary points white circles outlined in
@@ -531,6 +588,11 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   const int64_t r0 = tab->view->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
   const int64_t r1 = tab->view->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toLongLong();
   const auto mapa_ramki = [&](int64_t id) { return licz("select count(*) from Obj where Dira=" + std::to_string(id)); };
+  // Until its map is made the frame's page says so instead of staying white.
+  ASSERT_EQ(tab->pg_1->currentWidget(), tab->fgis);
+  EXPECT_TRUE(tab->lb_brak_mapy->isVisibleTo(tab->fgis));
+  EXPECT_EQ(tab->lb_brak_mapy->text(),
+            QString::fromUtf8("Mapa tej ramki nie została jeszcze utworzona - utwórz ją poleceniem \"Generuj mapy\"."));
 
   bool sprawdzono = false, zablokowana = false;
   tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
@@ -562,6 +624,9 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   ASSERT_TRUE(sprawdzono);
   EXPECT_TRUE(zablokowana);
   EXPECT_FALSE(tab->fgis->widgety().GIS->locked()) << "and draws again after it";
+  EXPECT_FALSE(tab->lb_brak_mapy->isVisibleTo(tab->fgis)) << "sheet 1's frame has its map now";
+  tab->zaladuj_mape(r1);
+  EXPECT_TRUE(tab->lb_brak_mapy->isVisibleTo(tab->fgis)) << "its detail frame has none yet";
 
   // Both frames made for the parcel: its outline and fill come with the map.
   // The parcel as the project now has it: 20 m square in the middle of sheet 1's frame.
@@ -600,6 +665,7 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   // The tab shows the current frame's new map, its drawing layers styled for the sheet: the grid's
   // description shown, the parcel's outline in the outline colour and its fill under everything.
   tab->zaladuj_mape(r1);  // the frame this run built with the parcel's outline
+  EXPECT_FALSE(tab->lb_brak_mapy->isVisibleTo(tab->fgis));
   const auto l = [&](const char16_t* n) { return dynamic_cast<kit::gis::vector_layer*>(tab->fgis->scena().get(QStringView(n))); };
   ASSERT_TRUE(l(u"RED_Ramka_ATLAS"));
   ASSERT_TRUE(l(u"siatka_krzyzy_ATLAS"));
