@@ -103,6 +103,17 @@ wynik_etykiety etykieta_obj_zapisz(const kontekst& k, int64_t id) {
   return {.id = db->add("Obj", et), .blad_bazy = !rzedne_ok};
 }
 
+void etykieta_nowego_obj(const kontekst& k, operacja_wierszy& op, int64_t id, std::string& warstwy) {
+  if (!op.ok() || id <= 0 || !k.Database) return;
+  // A label finds its object by the GML identity: an object without one gets none (it would
+  // take over another such label).
+  const auto g = k.Database->one_field_value("Obj", "GML_Id", "id=?", {id});
+  if (!g || var_txt(*g).empty()) return;
+  const auto e = etykieta_obj_zapisz(k, id);
+  if (e.blad_bazy) op.blad();
+  if (e.id > 0 && warstwy.find("Etykieta|") == std::string::npos) warstwy += "Etykieta|";
+}
+
 bool etykiety_dla_warstwy(const kontekst& k, std::string_view klasa, std::string_view atr1, std::string_view atr2,
                           std::string_view separator, std::string_view wysokosc, int kolor, int just) {
   auto* db = k.Database;

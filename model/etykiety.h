@@ -34,6 +34,11 @@ struct wynik_etykiety {
 };
 wynik_etykiety etykieta_obj_zapisz(const kontekst& k, int64_t id);
 
+/// The label of an object just added inside the operation, as the map's redaction labels its
+/// class (a parcel its number); a database error fails the operation, and "Etykieta|" joins
+/// the classes to rebuild when a label was written.
+void etykieta_nowego_obj(const kontekst& k, operacja_wierszy& op, int64_t id, std::string& warstwy);
+
 /// One label row for every object of the class that has a shape, in one batch: the text of
 /// attribute 1, then separator and attribute 2 when attribute 2 is named; the height text in
 /// metres ("," or "."), 1.8 when it reads as 0. False when a write failed.

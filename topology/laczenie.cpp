@@ -480,6 +480,7 @@ wynik_polaczenia polacz_dzialki(const kontekst& k, const podglad_laczenia& p, co
     if (op.ok() && !usun_w_operacji(k, op, d.id, w.warstwy)) op.blad();
   if (op.ok()) {
     w.warstwy += std::string(klasa_dzialki) + "|";
+    etykieta_nowego_obj(k, op, w.nowa, w.warstwy);
     w.usuniete_punkty = punkty_wewnatrz(k, *p.wynik);
     for (int64_t id : w.usuniete_punkty)
       if (op.ok() && !usun_w_operacji(k, op, id, w.warstwy)) op.blad();

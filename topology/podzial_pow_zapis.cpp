@@ -10,6 +10,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "model/archiwum.h"
+#include "model/etykiety.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_dzialek.h"
 #include "model/geometria_obj.h"
@@ -186,6 +187,7 @@ wynik_zapisu_podzialu_pow zapisz_podzial_pow(const kontekst& k, int64_t ido, con
   // 5. The divided parcel ended.
   if (op.ok() && o.usun) usun_dzielona(k, op, ido, w.warstwy);
   w.warstwy += std::string(klasa_dzialki) + "|";
+  for (const int64_t id : w.nowe_dzialki) etykieta_nowego_obj(k, op, id, w.warstwy);
   if (op.ok() && !krok(5)) op.blad();
 
   // 6. The counters, stored in the same transaction: a failure after them takes them back with

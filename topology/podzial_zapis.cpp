@@ -527,6 +527,9 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
 
   // 5. The divided parcels ended.
   const std::vector<std::string> zakonczone = zakoncz_dzielone(k, op, dzialki, w);
+  // The new parcels numbered on the map as the redaction numbers parcels (after the divided
+  // ones went with their labels).
+  for (const int64_t id : w.nowe_dzialki) etykieta_nowego_obj(k, op, id, w.warstwy);
   if (op.ok() && !krok(5)) op.blad();
 
   // 6. Buildings on a divided parcel linked to the new ones.

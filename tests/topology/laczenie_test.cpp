@@ -25,6 +25,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "registers/projekt_gml.h"
+#include "topology/etykieta_nowej_dzialki.h"
 #include "support/projekt_testow.h"
 #include "support/test_support.h"
 #include "support/ubijanie.h"
@@ -200,6 +201,7 @@ TEST_F(LaczenieDzialek, ChosenParcelsMergeIntoOneAreaOrAreRefused) {
       const kodek_obj kod(false);
       const auto a = kol_json(nowa, "Attr");
       EXPECT_EQ(kod.txt(&*a, czlon_rej::id_dzialki), obr + "900");
+      test::ma_etykiete_numeru(p->db(), w.nowa, "900");
       EXPECT_EQ(kod.txt(&*a, czlon_rej::numer_kw), c.kw_nowej);
       for (int64_t m : ids) EXPECT_FALSE(p->db().retrieve("Obj", m, "id")) << "merged parcel ended";
       EXPECT_EQ(p->db().execute_list("select count(*) from ArchObj")->rows[0][0], kit::value{int64_t{0}})

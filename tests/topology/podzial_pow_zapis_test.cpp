@@ -24,6 +24,7 @@
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
 #include "registers/projekt_gml.h"
+#include "topology/etykieta_nowej_dzialki.h"
 #include "support/porownanie_plikow.h"
 #include "support/test_support.h"
 #include "topology/podzial.h"
@@ -226,6 +227,9 @@ TEST_F(ZapisPodzialuPow, NumbersGoPastTakenOnesAndASecondDivisionGoesOnFromTheCo
   EXPECT_EQ(numery[0], "PROJ1");
   EXPECT_EQ(numery[1], "PROJ3");
   EXPECT_EQ(w.idd_drugiej, prefiks + "PROJ2");
+  ASSERT_EQ(w.nowe_dzialki.size(), 2u);
+  dira::test::ma_etykiete_numeru(p->db(), w.nowe_dzialki[0], "PROJ1");
+  dira::test::ma_etykiete_numeru(p->db(), w.nowe_dzialki[1], "PROJ2");
   EXPECT_EQ(licz("select count(*) from Obj where typ='Punkty' and jsonget(attr,'Numer')='PROJ3'"), 1);
   EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_dz), 2);
   const int ostatni_pkt = w.autonr_pkt;
@@ -237,6 +241,9 @@ TEST_F(ZapisPodzialuPow, NumbersGoPastTakenOnesAndASecondDivisionGoesOnFromTheCo
   const auto w2 = dira::zapisz_podzial_pow(k, u2.ido, *u2.dz, *u2.w.czesc1, *u2.w.czesc2, u2.punkty, {.epsg = "2178"});
   ASSERT_TRUE(w2.zapisano);
   EXPECT_EQ(w2.idd_drugiej, prefiks + "PROJ4");
+  ASSERT_EQ(w2.nowe_dzialki.size(), 2u);
+  dira::test::ma_etykiete_numeru(p->db(), w2.nowe_dzialki[0], "PROJ3");
+  dira::test::ma_etykiete_numeru(p->db(), w2.nowe_dzialki[1], "PROJ4");
   const auto r = p->db().retrieve("Obj", w2.nowe_punkty.at(0));
   const auto at = dira::kol_json(*r, "Attr");
   EXPECT_EQ(kod.txt(at ? &*at : nullptr, dira::czlon_rej::id_punktu), "PROJ" + std::to_string(ostatni_pkt + 1));

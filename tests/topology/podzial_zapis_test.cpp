@@ -27,6 +27,7 @@
 #include "registers/projekt_gml.h"
 #include "model/xsd_schema.h"
 #include "support/projekt_testow.h"
+#include "topology/etykieta_nowej_dzialki.h"
 #include "support/test_support.h"
 #include "support/ubijanie.h"
 #include "support/walidacja_gml.h"
@@ -161,6 +162,11 @@ TEST_F(ZapisPodzialu, NewVersionsArchiveEachChangedObjectOnceAndAFailureLeavesTh
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialkiDzielonej') is not null"),
             static_cast<int64_t>(r.dzialki.size()));
   for (int64_t id : dzielone) EXPECT_FALSE(p->db().retrieve("Obj", id, "id"));
+  // Each new parcel numbered on the map with the number part of the identifier it was given.
+  ASSERT_EQ(w.nowe_dzialki.size(), r.dzialki.size());
+  for (size_t i = 0; i < r.dzialki.size(); ++i)
+    dira::test::ma_etykiete_numeru(p->db(), w.nowe_dzialki[i],
+                                   r.dzialki[i].id_new.substr(r.dzialki[i].id_new.rfind('.') + 1));
   // One archive copy per divided parcel, neighbour, contour and building.
   EXPECT_EQ(licz("select count(*) from (select gml_id from ArchObj group by gml_id, "
                  "jsonget(attr,'koniecWersjaObiekt') having count(*) > 1)"),
