@@ -96,15 +96,12 @@ void Tgml_read_dlg::start() {
     };
     z.przerwij = [this] { return m_stop.load(); };
     z.potwierdz_usuniecie = [this](int ile) { return zapytaj_o_usuniecie(ile); };
+    // The admin reads how long the labelling took in this window, which waits for them at the
+    // end; the main window's title is the project's.
     if (admin)
       z.etykiety = [this](int ile, std::chrono::milliseconds czas) {
         const QString t = QString::fromStdString(tytul_etykietowania(ile, czas));
-        QMetaObject::invokeMethod(
-            this,
-            [this, t] {
-              if (auto* okno = parentWidget() ? parentWidget()->window() : nullptr) okno->setWindowTitle(t);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, t] { m_czas_etykiet = t; }, Qt::QueuedConnection);
       };
     // The worker's own connection: a connection stays on the thread that opened it.
     kit::db::open_options o;
@@ -128,7 +125,8 @@ void Tgml_read_dlg::koniec() {
   m_watek->deleteLater();
   m_watek = nullptr;
   // The end text says what went wrong, once: the window stays open on it until "Zamknij".
-  lb1->setText(QString::fromStdString(m_wynik.tekst_konca));
+  lb1->setText(QString::fromStdString(m_wynik.tekst_konca) +
+               (admin && !m_czas_etykiet.isEmpty() ? "\n" + m_czas_etykiet : QString()));
   m_przerwij->setVisible(false);
   BitBtn2->setVisible(true);
   if (w_serii) {

@@ -62,6 +62,7 @@ class Tgml_read_dlg : public QDialog {
   QThread* m_watek = nullptr;
   std::atomic<bool> m_stop{false};
   bool m_trwa = false;
+  QString m_czas_etykiet;  ///< the labelling's count and time, for the admin
   wynik_importu m_wynik;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -81,8 +80,6 @@ void Tbaza_frame::init(kit::db::store* db) {
 
 void Tbaza_frame::zaladuj() {
   if (!m_db) return;
-  QElapsedTimer t;
-  t.start();
   {
     klepsydra k;
     m_view->begin_update();
@@ -101,9 +98,6 @@ void Tbaza_frame::zaladuj() {
     m_view->end_update();
     m_view->focus_display_row(0);
   }
-  // The first account sees how long the load took.
-  if (session().akt_user_id == 1 && window())
-    window()->setWindowTitle(QString("%1.%2").arg(t.elapsed() / 1000, 2, 10, QChar('0')).arg(t.elapsed() % 1000, 3, 10, QChar('0')));
 }
 
 int64_t Tbaza_frame::biezacy() const {

@@ -90,6 +90,37 @@ TEST(OknoImportu, AWindowOfASeriesClosesByItselfEvenForAFailedFileOrTheAdmin) {
   }
 }
 
+// The admin's count and time of the labelling of a 2021 file come in the import window, which
+// waits for them at the end: the main window's title stays the program's.
+TEST(OknoImportu, TheAdminReadsTheLabellingTimeInTheWindowNotInTheMainTitle) {
+  dira::test::temp_dir dir;
+  const auto projekt = dir / "p.kk5";
+  ASSERT_TRUE(kit::db::store::open(projekt, dira::model_projektu()).has_value());
+  const auto gml = dir / "egib.gml";
+  const auto tool = dira::test::shared_dir() / "tools" / "gen_gml.py";
+  const std::string cmd = "python3 '" + tool.string() + "' --quiet --model egib2021 --parcels 4 --seed 5 --epsg 2178 --out '" +
+                          gml.string() + "'";
+  if (!fs::exists(tool) || std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no generator";
+  QWidget glowne;
+  glowne.setWindowTitle("DIRA.k5");
+  dira::Tgml_read_dlg dlg(&glowne, 0);
+  dlg.file_name = gml;
+  dlg.projekt = projekt;
+  dlg.admin = true;
+  dlg.show();
+  QElapsedTimer zegar;
+  zegar.start();
+  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.zakonczony());
+  dira::test::zdarzenia_biezace();
+  ASSERT_TRUE(dlg.wynik().ok) << dlg.wynik().tekst_konca;
+  EXPECT_EQ(glowne.windowTitle(), "DIRA.k5");
+  EXPECT_TRUE(dlg.isVisible()) << "the admin's window waits for Zamknij";
+  const QString t = dlg.tekst();
+  EXPECT_TRUE(t.startsWith(QString::fromStdString(dlg.wynik().tekst_konca))) << t.toStdString();
+  EXPECT_TRUE(t.contains("\nCzas etykiet - ile: ")) << t.toStdString();
+}
+
 // The window grows to list the references that found no object; standing near the right edge
 // of the screen, it stays within the screen (as a 1680-pixel one) whole.
 TEST(OknoImportu, AWindowGrownForItsListStaysOnTheScreen) {

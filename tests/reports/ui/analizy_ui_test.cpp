@@ -321,7 +321,13 @@ TEST_F(analizy_ramki, the_object_browser_loads_shows_and_edits_the_current_objec
   b.mnu_editClick();
   EXPECT_TRUE(pokazane.empty());
   EXPECT_TRUE(edytowane.empty());
+  // Loaded by the first account: the window's title stays the program's, with no load time.
+  b.setWindowTitle("DIRA.k5");
+  const int konto = session().akt_user_id;
+  session().akt_user_id = 1;
   b.findChild<QAction*>("mnu_zaladuj")->trigger();
+  session().akt_user_id = konto;
+  EXPECT_EQ(b.windowTitle(), "DIRA.k5");
   const auto n = projekt->db()->execute_list("select count(*) from obj where typ not in ('Etykieta','Odnosnik')");
   EXPECT_EQ(b.tbaza().record_count(), var_int(n->rows.at(0).at(0)));
   EXPECT_EQ(b.view_baza()->model()->headerData(0, Qt::Horizontal).toString(), "Obiekt");
