@@ -1,6 +1,10 @@
 #include "app/ui/wyglad_okna.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
@@ -56,9 +60,15 @@ bool przekaz_kolko_mapie(const QWidget& okno, QWidget* fgis, QObject* watched, Q
   QWidget* fokus = QApplication::focusWidget();
   if (!fokus || (fokus != viewer && !viewer->isAncestorOf(fokus))) return false;
   if (cel == viewer || viewer->isAncestorOf(cel)) return false;
-  // Only widgets of this window (its floating panels included) hand the wheel on.
+  // Only widgets of this window (its floating panels included) hand the wheel on, and none
+  // that scrolls by the wheel itself: a list, a panel's scroll area, a box of values keep it.
   bool nasz = false;
-  for (QWidget* w = cel; w && !nasz; w = w->parentWidget()) nasz = w == &okno;
+  for (QWidget* w = cel; w && !nasz; w = w->parentWidget()) {
+    if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w))
+      return false;
+    nasz = w == &okno;
+  }
   if (!nasz) return false;
   const auto* e = static_cast<QWheelEvent*>(event);
   const QPointF miejsce = viewer->mapFromGlobal(e->globalPosition());

@@ -22,7 +22,8 @@ void zwez_legende(QWidget* fgis);
 /// which goes into opcje.ini.
 void zapisz_wyglad_mapy(const QWidget& okno, QWidget* fgis, const std::filesystem::path& dir_user, wyglad_zamkniecia w);
 /// A wheel event of a widget of `okno` (its floating panels included) while the map's viewer
-/// has the focus is sent to the viewer instead; true when it was.
+/// has the focus is sent to the viewer instead, unless the widget scrolls by the wheel itself
+/// (in a list or scroll area, a slider, a spin or combo box); true when it was.
 bool przekaz_kolko_mapie(const QWidget& okno, QWidget* fgis, QObject* watched, QEvent* event);
 
 }  // namespace dira

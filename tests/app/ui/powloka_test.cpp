@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QStyle>
@@ -178,7 +179,7 @@ struct licznik_kolka : QObject {
   }
 };
 
-TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocus) {
+TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocusButAListScrollsItself) {
   Tmainfrm okno(konf());
   okno.show();
   okno.activateWindow();
@@ -188,12 +189,13 @@ TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocus) {
   licznik_kolka licznik;
   mapa->installEventFilter(&licznik);
   QWidget* inny = okno.panel("pnl_dz")->widget();
-  auto kolko = [&] {
-    const QPointF srodek(inny->width() / 2.0, inny->height() / 2.0);
-    QWheelEvent e(srodek, inny->mapToGlobal(srodek), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+  auto kolko_nad = [&](QWidget* w) {
+    const QPointF srodek(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(srodek, w->mapToGlobal(srodek), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
-    QApplication::sendEvent(inny, &e);
+    QApplication::sendEvent(w, &e);
   };
+  auto kolko = [&] { kolko_nad(inny); };
   inny->setFocusPolicy(Qt::StrongFocus);
   inny->setFocus();
   QApplication::processEvents();
@@ -204,6 +206,12 @@ TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocus) {
   ASSERT_EQ(QApplication::focusWidget(), mapa);
   kolko();
   EXPECT_EQ(licznik.ile, 1);
+  // Over the "Dane" panel's list the wheel scrolls the list, the map stays as it is.
+  auto* dane = okno.panel("pnl_data")->widget()->findChild<QAbstractScrollArea*>();
+  ASSERT_TRUE(dane);
+  kolko_nad(dane->viewport());
+  EXPECT_EQ(licznik.ile, 1) << "the wheel over the panel's list went to the map";
+  ASSERT_EQ(QApplication::focusWidget(), mapa);
 }
 
 class PoPokazaniu : public KontoTestowe {
