@@ -256,12 +256,15 @@ void Tpnar_dlg::eksportuj() {
     std::error_code ec;
     std::filesystem::remove(plik, ec);
   } else if (rb_2->isChecked()) {
+    toast(msg_pnar_zapisany(plik));
     if (m_u.transfer) m_u.transfer(plik);
     else {
       Ttransfer_dlg d(m_u.dir_user, this);
       d.filename = plik;
       d.exec();
     }
+  } else {
+    toast(msg_pnar_zapisany(plik));
   }
 }
 

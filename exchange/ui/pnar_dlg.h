@@ -28,6 +28,12 @@ class store;
 
 namespace dira {
 
+/// Told when the file for the mobile application is written (saved only, or before the Wi-Fi
+/// transfer).
+inline QString msg_pnar_zapisany(const std::filesystem::path& plik) {
+  return QString::fromUtf8("Zapisano plik ") + QString::fromStdString(plik.string()) + ".";
+}
+
 class usluga_mapy;
 class wybor_urzadzenia;
 

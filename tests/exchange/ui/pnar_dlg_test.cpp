@@ -224,6 +224,8 @@ TEST_F(PnarDlg, SavedFilesTheSystemCheckedAndTheChoicesComingBack) {
     EXPECT_EQ(m_zapytany_plik, "Obiekt.pnar");
     EXPECT_TRUE(fs::exists(m.dir / "Mapa.pnar"));
     EXPECT_TRUE(m_komunikaty.empty());
+    EXPECT_EQ(m_toasty, std::vector<QString>{"Zapisano plik " + QString::fromStdString((m.dir / "Mapa.pnar").string()) + "."})
+        << "the surveyor is told the file is written";
   }
   EXPECT_EQ(m_opcje.czytaj_int(serwer, "pnar_typ", 0), 3);
   EXPECT_EQ(m_opcje.czytaj_str(serwer, "pnar_id3", "?"), "");
@@ -233,8 +235,10 @@ TEST_F(PnarDlg, SavedFilesTheSystemCheckedAndTheChoicesComingBack) {
     d.rb_2->setChecked(true);
     d.rb_p_all->setChecked(true);
     m_plik_zapisu = QString::fromStdString((m.dir / "Wifi.pnar").string());
+    m_toasty.clear();
     d.BitBtn1->click();
     EXPECT_EQ(m_transfer, m.dir / "Wifi.pnar");
+    EXPECT_EQ(m_toasty, std::vector<QString>{"Zapisano plik " + QString::fromStdString((m.dir / "Wifi.pnar").string()) + "."});
   }
   EXPECT_EQ(m_opcje.czytaj_int(serwer, "pnar_typ", 0), 2);
   EXPECT_EQ(m_opcje.czytaj_int(serwer, "pnar_pkt", 0), 1);
