@@ -32,12 +32,9 @@ gis::shape* ramka_szablonu(gis::vector_layer& l, int64_t id_sz) {
                        .where = "id_sz=" + std::to_string(id_sz)});
 }
 
-std::string poczatek(std::string_view s, size_t n) { return s.size() >= n ? std::string(s.substr(0, n)) : std::string(); }
-
 /// The name of the first n characters of a code; "" when the code is shorter or unnamed.
 std::string nazwa_kodu(const zrodla_opisu& z, std::string_view kod, size_t n) {
-  const std::string c = poczatek(kod, n);
-  return c.empty() || !z.teryt_nazwa ? std::string() : z.teryt_nazwa(c);
+  return kod.size() < n || !z.nazwa_jednostki ? std::string() : z.nazwa_jednostki(kod, n);
 }
 
 std::string nazwa_obrebu(const zrodla_opisu& z, std::string_view id) {

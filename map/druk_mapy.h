@@ -67,7 +67,8 @@ struct zrodla_opisu {
   std::string idd;  ///< the current parcel's identifier ("" without one)
   std::string teryt, woj, pow, gmi, obr, wykonawca, id_pracy;  ///< project options
   int skala = 500;                                              ///< the print scale
-  std::function<std::string(std::string_view)> teryt_nazwa;     ///< a name by a TERYT code
+  /// The name of the unit the first `znakow` characters of a code (TERYT or parcel id) name.
+  std::function<std::string(std::string_view kod, size_t znakow)> nazwa_jednostki;
   std::function<std::string(std::string_view)> obr_nazwa;       ///< a precinct's name by an id
 };
 /// The values the description dialog starts with: looked-up names (the options first, then the

@@ -88,19 +88,6 @@ std::optional<rpt::report_template> pobierz_szablon(int64_t id, QWidget* rodzic)
   return std::move(*t);
 }
 
-/// The sources of names and values from the project's options.
-zrodla_opisu zrodla_projektu(kit::db::store* db) {
-  zrodla_opisu z;
-  z.idd = opcje_sesji().czytaj(opc::last_idd_dz);
-  for (auto [pole, wpis] : {std::pair{&z.teryt, &opc::teryt}, {&z.woj, &opc::wojewodztwo}, {&z.pow, &opc::powiat},
-                            {&z.gmi, &opc::gmina}, {&z.obr, &opc::obreb}, {&z.wykonawca, &opc::wykonawca},
-                            {&z.id_pracy, &opc::id_pracy}})
-    *pole = opcje_sesji().czytaj(*wpis);
-  z.skala = opcje_sesji().czytaj(opc::skala_wyr);
-  z.teryt_nazwa = [](std::string_view k) { return teryt_nazwa(k); };
-  z.obr_nazwa = [db](std::string_view id) { return obr_nazwa(id, db); };
-  return z;
-}
 
 QDialogButtonBox* przyciski(QDialog* d, bool pomoc) {
   auto* b = new QDialogButtonBox(d);
@@ -451,6 +438,20 @@ void Tsiatka_dlg::BitBtn1Click() {
     return;
   }
   accept();
+}
+
+zrodla_opisu zrodla_projektu(kit::db::store* db) {
+  zrodla_opisu z;
+  z.idd = opcje_sesji().czytaj(opc::last_idd_dz);
+  for (auto [pole, wpis] : {std::pair{&z.teryt, &opc::teryt}, {&z.woj, &opc::wojewodztwo}, {&z.pow, &opc::powiat},
+                            {&z.gmi, &opc::gmina}, {&z.obr, &opc::obreb}, {&z.wykonawca, &opc::wykonawca},
+                            {&z.id_pracy, &opc::id_pracy}})
+    *pole = opcje_sesji().czytaj(*wpis);
+  z.skala = opcje_sesji().czytaj(opc::skala_wyr);
+  // The units the project's data bring name them first, then the TERYT register.
+  z.nazwa_jednostki = [db](std::string_view k, size_t n) { return nazwa_jednostki(k, n, db); };
+  z.obr_nazwa = [db](std::string_view id) { return obr_nazwa(id, db); };
+  return z;
 }
 
 // --- the frame's print commands ---

@@ -46,6 +46,10 @@ class wybor_skali : public QWidget {
   std::vector<std::pair<int, QRadioButton*>> rb;
 };
 
+/// What the title block's names and values come from: the project's options, the units its
+/// data bring (then the TERYT register), its precincts.
+zrodla_opisu zrodla_projektu(kit::db::store* db);
+
 /// "Skala wydruku mapy": the print scale, the extent (the template's frame or the current view)
 /// and the title-block fields of the template, kept in the project options.
 class Tskala_wydr_dlg : public QDialog {

@@ -242,8 +242,8 @@ TEST(DrukMapy, TitleBlockFieldsAndTemplateVariables) {
   const std::map<std::string, std::string, std::less<>> teryt{
       {"14", "MAZOWIECKIE"}, {"1465", "Warszawa"}, {"146501", "Warszawa (gm)"}, {"30", "WIELKOPOLSKIE"}};
   dira::zrodla_opisu z;
-  z.teryt_nazwa = [&](std::string_view k) {
-    auto it = teryt.find(k);
+  z.nazwa_jednostki = [&](std::string_view k, size_t n) {
+    auto it = teryt.find(k.substr(0, n));
     return it == teryt.end() ? std::string() : it->second;
   };
   z.obr_nazwa = [](std::string_view id) { return id.starts_with("146501_1.0001") ? std::string("Obręb 1") : std::string(); };

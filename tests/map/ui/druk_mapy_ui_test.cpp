@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <map>
 #include <QCheckBox>
 #include <QDialog>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "kit/report/ui/preview.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace {
 
@@ -149,6 +151,31 @@ struct odpowiedzi_druku {
     });
   }
 };
+
+// "Wydruk mapy" of a project whose data bring their administrative units: the title block's
+// Województwo, Powiat and Gmina filled with the units of the project's TERYT code (names as the
+// county file has them), the surveyor having typed none.
+TEST_F(DrukMapyUi, TheTitleBlockTakesTheUnitsTheProjectsDataName) {
+  for (const auto& [typ, attr] : {std::pair{"AD_JednostkaAdministracyjna", R"({"idTERYT":"14","nazwa":"mazowieckie"})"},
+                                  {"AD_JednostkaAdministracyjna", R"({"idTERYT":"1432","nazwa":"warszawski zachodni"})"},
+                                  {"AD_JednostkaAdministracyjna", R"({"idTERYT":"1432042","nazwa":"Leszno"})"}}) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string(typ);
+    r["Attr"] = std::string(attr);
+    ASSERT_GT(m_db->add("Obj", r), 0);
+  }
+  ASSERT_TRUE(dira::opcje_sesji().ustaw(dira::opc::teryt, "143204_2"));
+  // The program's A4 map template, as "Wydruk mapy" offers it.
+  auto tpl = kit::report::report_template::load(std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "raporty" / "mapa_a4.rpt.xml");
+  ASSERT_TRUE(tpl);
+  gis::map m;
+  dira::Tskala_wydr_dlg d(1, &*tpl, &m, dira::zrodla_projektu(m_db.get()));
+  std::map<std::string, std::string> pola;
+  for (const auto& p : d.tdruk) pola[p.ff] = p.tt;
+  EXPECT_EQ(pola["woj"], "mazowieckie");
+  EXPECT_EQ(pola["pow"], "warszawski zachodni");
+  EXPECT_EQ(pola["gmi"], "Leszno");
+}
 
 TEST_F(DrukMapyUi, FrxPrintsTheLastTemplateAgainWithoutItsFrameAndWithPdfSettings) {
   dira::Tgis_frame f;
