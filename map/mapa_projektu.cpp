@@ -629,6 +629,13 @@ void mapa_projektu::save_opc(bool v_egib, bool v_bdot, bool v_gesut) {
   auto& o = opcje();
   o.razem(miejsce_opcji::projekt, [&] {
     auto b = db_map->start_batch("Opcje", 100);
+    // The drawing order as the legend shows it now, one place per layer: a layer made in the
+    // session (drawn on top) and those never moved come back where they stood, not where the
+    // order file and the number of layers would put them.
+    int miejsce = 0;
+    for (auto* l : m_map.layers())
+      if (l->is_vector() && !l->name.isEmpty() && l->z_order < z_rastra)
+        o.ustaw(opc::zorder, ++miejsce, u8(l->name));
     for (auto* l : m_map.layers()) {
       const std::string n = u8(l->name);
       o.ustaw(opc::warstwa_na_wierzchu, l->topmost, n);

@@ -131,6 +131,41 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
 
 // Two buildings selected, one deleted meanwhile by another surveyor: the other is moved, the
 // deleted one leaves the map, and the surveyor is told how many were skipped.
+// The legend's order at the project's closing is the order it opens with: a layer moved, a
+// layer made during the session (on top) and the layers never moved keep their places.
+TEST_F(PanelWarstw, TheLegendOpensInTheOrderItWasClosedIn) {
+  for (const char* typ : {"EGB_Budynek", "EGB_DzialkaEwidencyjna", "EGB_KonturUzytkuGruntowego", "Warstwa A", "Warstwa B"})
+    kwadrat(typ, 0, 0);
+  const auto porzadek = [](dira::Tgis_frame& f) {
+    QStringList n;
+    for (auto* l : f.widgety().GIS->scene().layers())
+      if (l->is_vector() && (l->name.startsWith("EGB_") || l->name.startsWith("Warstwa") || l->name.startsWith("Dz")))
+        n << l->name;
+    return n.join(" | ").toStdString();
+  };
+  std::string przy_zamknieciu;
+  {
+    dira::Tgis_frame f;
+    otworz(f);
+    auto* p = dira::panel_warstw(f);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(porzadek(f), "Warstwa B | Warstwa A | EGB_KonturUzytkuGruntowego | EGB_DzialkaEwidencyjna | EGB_Budynek");
+    f.widgety().GIS_ControlLegend1->set_selected_layer(f.widgety().GIS->scene().get(u"Warstwa B"));
+    p->mnu_leg_przes_w_dolClick();
+    p->mnu_leg_przes_w_dolClick();
+    // A class the session makes (a division's new parcels on a layer of their own) comes on top.
+    kwadrat("Działki projektowane", 0, 0);
+    f.refresh_layer("Działki projektowane", 0);
+    przy_zamknieciu = porzadek(f);
+    EXPECT_EQ(przy_zamknieciu,
+              "Działki projektowane | Warstwa A | EGB_KonturUzytkuGruntowego | Warstwa B | EGB_DzialkaEwidencyjna | EGB_Budynek");
+    f.save_opc();
+  }
+  dira::Tgis_frame g;
+  otworz(g);
+  EXPECT_EQ(porzadek(g), przy_zamknieciu);
+}
+
 TEST_F(PanelWarstw, AMoveSkipsWhatAnotherSurveyorDeletedAndSaysHowMany) {
   const int64_t b1 = kwadrat("EGB_Budynek", 2, 2), b2 = kwadrat("EGB_Budynek", 30, 30);
   dira::Tgis_frame f;
