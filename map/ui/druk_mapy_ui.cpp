@@ -572,13 +572,22 @@ void dodaj_druk_mapy(Tgis_frame& f) {
     QObject::connect(ramka, &QAction::triggered, &f, [&f] { wstaw_ramke_druk(f); });
   });
   // An action with a menu: on a narrow bar it moves into the bar's extension as a sub-menu.
-  f.widgety().bar_dodi->addSeparator();
-  auto* druk = f.widgety().bar_dodi->addAction("Wydruk mapy");
+  // It stands before the object commands, in the first group after the view's: on the map panel
+  // of a 1680-pixel window the bar's end goes into that extension.
+  auto* bar = f.widgety().bar_dodi;
+  QAction* po = nullptr;
+  const auto akcje = bar->actions();
+  for (qsizetype i = 0; i < akcje.size(); ++i)
+    if (akcje[i]->text() == QLatin1String("Edytuj obiekt")) po = i > 0 && akcje[i - 1]->isSeparator() ? akcje[i - 1] : akcje[i];
+  auto* druk = new QAction("Wydruk mapy", bar);
   druk->setObjectName("btn_druk");
   druk->setToolTip("Wydruk mapy według szablonu");
   druk->setMenu(pop_druk);
-  if (auto* b = qobject_cast<QToolButton*>(f.widgety().bar_dodi->widgetForAction(druk))) b->setPopupMode(QToolButton::InstantPopup);
-  auto* siatka = f.widgety().bar_dodi->addAction("Siatka krzyży");
+  bar->insertSeparator(po);
+  bar->insertAction(po, druk);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(druk))) b->setPopupMode(QToolButton::InstantPopup);
+  bar->addSeparator();
+  auto* siatka = bar->addAction("Siatka krzyży");
   siatka->setObjectName("btn_siatka");
   siatka->setToolTip("Siatka kwadratów: krzyże arkuszy map 1:500 - 1:5000");
   QObject::connect(siatka, &QAction::triggered, &f, [&f] { siatka_krzyzy(f); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <map>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolBar>
 
 #include "common/katalogi.h"
 #include "map/siatka_krzyzy.h"
@@ -175,6 +177,26 @@ TEST_F(DrukMapyUi, TheTitleBlockTakesTheUnitsTheProjectsDataName) {
   EXPECT_EQ(pola["woj"], "mazowieckie");
   EXPECT_EQ(pola["pow"], "warszawski zachodni");
   EXPECT_EQ(pola["gmi"], "Leszno");
+}
+
+// "Wydruk mapy" on the bar itself, not in its "»" extension, on a map panel as wide as the one of
+// a 1680-pixel window (925 pixels).
+TEST_F(DrukMapyUi, WydrukMapyIsOnTheBarOfTheMapPanelOfA1680PixelWindow) {
+  dira::Tgis_frame f;
+  f.resize(925, 600);
+  f.init(m_db.get(), dira::tryb_mapy::glowna);
+  f.wczytaj_mape(m_db.get(), 0);
+  f.show();
+  QApplication::processEvents();
+  auto* bar = f.widgety().bar_dodi;
+  QAction* druk = nullptr;
+  for (auto* a : bar->actions())
+    if (a->text() == "Wydruk mapy") druk = a;
+  ASSERT_TRUE(druk);
+  ASSERT_TRUE(bar->widgetForAction(druk));
+  EXPECT_TRUE(bar->widgetForAction(druk)->isVisible());
+  const QRect r = bar->widgetForAction(druk)->geometry();
+  EXPECT_LE(r.right(), bar->width()) << "drawn within the bar";
 }
 
 TEST_F(DrukMapyUi, FrxPrintsTheLastTemplateAgainWithoutItsFrameAndWithPdfSettings) {
