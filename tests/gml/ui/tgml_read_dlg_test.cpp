@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Shows the window and waits for its run to end, with a bound only a hang reaches.
+bool przebieg(dira::Tgml_read_dlg& dlg) {
+  dlg.show();
+  QElapsedTimer zegar;
+  zegar.start();
+  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return dlg.zakonczony();
+}
+
 TEST(OknoImportu, AFileThatCannotBeReadIsReportedOnceInPolishWithItsLine) {
   dira::test::temp_dir dir;
   const auto projekt = dir / "p.kk5";
@@ -41,11 +50,7 @@ TEST(OknoImportu, AFileThatCannotBeReadIsReportedOnceInPolishWithItsLine) {
   dira::Tgml_read_dlg dlg(nullptr, 0);
   dlg.file_name = plik;
   dlg.projekt = projekt;
-  dlg.show();
-  QElapsedTimer zegar;
-  zegar.start();
-  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(dlg.zakonczony());
+  ASSERT_TRUE(przebieg(dlg));
   dira::test::zdarzenia_biezace();
 
   EXPECT_FALSE(dlg.wynik().ok);
@@ -78,12 +83,10 @@ TEST(OknoImportu, AWindowOfASeriesClosesByItselfEvenForAFailedFileOrTheAdmin) {
     dlg.projekt = projekt;
     dlg.admin = true;
     dlg.w_serii = true;
-    dlg.show();
+    ASSERT_TRUE(przebieg(dlg));
     QElapsedTimer zegar;
     zegar.start();
-    while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(dlg.zakonczony());
-    while (dlg.isVisible() && zegar.elapsed() < 62'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (dlg.isVisible() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.wynik().ok, std::string(plik) == "caly.gml");
     EXPECT_FALSE(dlg.tekst().isEmpty());
@@ -107,11 +110,7 @@ TEST(OknoImportu, TheAdminReadsTheLabellingTimeInTheWindowNotInTheMainTitle) {
   dlg.file_name = gml;
   dlg.projekt = projekt;
   dlg.admin = true;
-  dlg.show();
-  QElapsedTimer zegar;
-  zegar.start();
-  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(dlg.zakonczony());
+  ASSERT_TRUE(przebieg(dlg));
   dira::test::zdarzenia_biezace();
   ASSERT_TRUE(dlg.wynik().ok) << dlg.wynik().tekst_konca;
   EXPECT_EQ(glowne.windowTitle(), "DIRA.k5");
@@ -133,11 +132,7 @@ TEST(OknoImportu, AWindowGrownForItsListStaysOnTheScreen) {
   ASSERT_NE(dlg.screen(), nullptr);
   const QRect ekran = dlg.screen()->availableGeometry();
   dlg.move(ekran.right() - 450, ekran.top() + 40);
-  dlg.show();
-  QElapsedTimer zegar;
-  zegar.start();
-  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(dlg.zakonczony());
+  ASSERT_TRUE(przebieg(dlg));
   ASSERT_TRUE(dlg.wynik().ok) << dlg.wynik().komunikat;
   ASSERT_FALSE(dlg.linki().isEmpty()) << "the file's references to boundary points it lacks";
   EXPECT_TRUE(ekran.contains(dlg.frameGeometry())) << dlg.frameGeometry().x() << "+" << dlg.frameGeometry().width()

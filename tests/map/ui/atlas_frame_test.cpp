@@ -89,6 +89,16 @@ class AtlasTab : public dira::test::maly_projekt {
     });
     tab->btn_newClick();
   }
+  /// "Dodaj ramki" of one frame at the view centre to the current atlas.
+  void ramka_w_srodku() {
+    QTimer::singleShot(0, [] {
+      auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(d);
+      d->rb_1->setChecked(true);
+      d->BitBtn1Click();
+    });
+    tab->mnu_ramka_dodClick();
+  }
   kit::gis::vector_layer* warstwa(const char* n) {
     return dynamic_cast<kit::gis::vector_layer*>(mapa.scena().get(QString::fromUtf8(n)));
   }
@@ -213,15 +223,7 @@ TEST_F(AtlasTab, TheCurrentAtlassFramesAreDrawnOnTheMainMapTheOthersAsTheMenuSay
       {"Wyświetlaj wszystkie", [&] { tab->mnu_dodi_ramki_pokaz->trigger(); }, 1, 1},
       {"another atlas chosen, all still shown", [&] { wybierz("Obręb"); }, 1, 1},
       {"Ukryj", [&] { tab->mnu_dodi_ramki_ukryj->trigger(); }, 0, 1},
-      {"a frame added to the current atlas", [&] {
-         QTimer::singleShot(0, [] {
-           auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
-           ASSERT_TRUE(d);
-           d->rb_1->setChecked(true);
-           d->BitBtn1Click();
-         });
-         tab->mnu_ramka_dodClick();
-       }, 0, 1},
+      {"a frame added to the current atlas", [&] { ramka_w_srodku(); }, 0, 1},
       {"a sheet of the current atlas deleted", [&] {
          tab->pytanie = [](const QString&) { return true; };
          tab->mnu_ramka_delClick();
@@ -317,13 +319,7 @@ TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearThe
     d.cx_naz->setText("Gmina");
     d.rb_1->setChecked(true);
   });
-  QTimer::singleShot(0, [] {
-    auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
-    ASSERT_TRUE(d);
-    d->rb_1->setChecked(true);
-    d->BitBtn1Click();
-  });
-  tab->mnu_ramka_dodClick();
+  ramka_w_srodku();
   ASSERT_EQ(tab->view->topLevelItemCount(), 2);
   EXPECT_EQ(tab->view->topLevelItem(1)->text(0), "2");
   EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "atlas_ramka_dod_tryb", 2), 1);
@@ -453,13 +449,7 @@ TEST_F(AtlasTab, TheFrameChoosersFindBoxNarrowsTheSheetsAndNeverReturnsAHiddenOn
     d.cx_naz->setText("Gmina");
     d.rb_1->setChecked(true);
   });
-  QTimer::singleShot(0, [] {
-    auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
-    ASSERT_TRUE(d);
-    d->rb_1->setChecked(true);
-    d->BitBtn1Click();
-  });
-  tab->mnu_ramka_dodClick();
+  ramka_w_srodku();
   ASSERT_EQ(tab->view->topLevelItemCount(), 2);
   const int64_t ramka2 = tab->view->topLevelItem(1)->data(0, Qt::UserRole).toLongLong();
 
@@ -510,13 +500,7 @@ TEST_F(AtlasTab, ASheetDeletedOnTheMainMapLeavesTheTabsListAtOnce) {
     d.cx_naz->setText("Gmina");
     d.rb_1->setChecked(true);
   });
-  QTimer::singleShot(0, [] {
-    auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
-    ASSERT_TRUE(d);
-    d->rb_1->setChecked(true);
-    d->BitBtn1Click();
-  });
-  tab->mnu_ramka_dodClick();
+  ramka_w_srodku();
   ASSERT_EQ(tab->view->topLevelItemCount(), 2);
   ASSERT_FALSE(tab->isVisible());
   const int64_t arkusz2 = tab->view->topLevelItem(1)->data(0, Qt::UserRole + 1).toLongLong();
