@@ -116,7 +116,8 @@ int eksport_gml(const fs::path& projekt, const fs::path& wynik) {
 }
 
 int laczenie(const fs::path& projekt) {
-  auto db = kit::db::store::open(projekt, dira::model_projektu(), {.create = false});
+  // The page cache of a project the program opens.
+  auto db = kit::db::store::open(projekt, dira::model_projektu(), {.create = false, .cache_kib = 40000});
   if (!db) return blad("projekt: " + db.error().text);
   // One KW number for every three parcels in the file's order: runs of neighbours.
   std::vector<int64_t> ids;
