@@ -12,6 +12,7 @@
 
 #include "common/katalogi.h"
 #include "kit/gis/params.h"
+#include "kit/gis/point_cloud.h"
 #include "kit/gis/sources.h"
 #include "map/mapa_projektu.h"
 #include "common/ui/rozmowa.h"
@@ -75,6 +76,22 @@ int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki) {
   return dodane;
 }
 
+bool dodaj_warstwe_las(Tgis_frame& f, const QString& plik) {
+  // Below the rasters: the cloud is a background to the project's classes.
+  constexpr int z_chmury = 99999;
+  auto l = kit::gis::point_cloud_layer::open(plik.toStdString());
+  if (!l) {
+    QMessageBox::information(&f, QStringLiteral("DIRA.k5"),
+                             QString::fromUtf8("Nie mogę otworzyć pliku! ") + QString::fromStdString(l.error().text));
+    return false;
+  }
+  // No group: the legend lists it among the layers of none.
+  f.mapa().dodaj_warstwe_grupy(std::move(*l), QString(), z_chmury);
+  f.odswiez_legende();
+  f.przerysuj();
+  return true;
+}
+
 int styl_warstw_notatek(Tgis_frame& f, const std::filesystem::path& plik) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(plik, ec)) return 0;
@@ -125,6 +142,13 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
         &f, QString(), QString(),
         QString::fromUtf8("Pliki rastrowe (*.tif *.tiff *.jpg *.jpeg *.png *.ecw);;Wszystkie pliki (*)"));
     if (!pliki.isEmpty()) dodaj_warstwy_rastrowe(f, pliki);
+  });
+  auto* las = menu->addAction(QString::fromUtf8("Dodaj warstwę LAS/LAZ"));
+  las->setObjectName(QStringLiteral("mnu_add_las"));
+  QObject::connect(las, &QAction::triggered, &f, [&f] {
+    const QString plik = QFileDialog::getOpenFileName(
+        &f, QString(), QString(), QString::fromUtf8("Pliki LAS, LAZ (*.las *.laz);;Wszystkie pliki (*)"));
+    if (!plik.isEmpty()) dodaj_warstwe_las(f, plik);
   });
   auto* nr_pkt = menu->addAction(QString::fromUtf8("Utwórz warstwę z numerami punktów granicznych"));
   nr_pkt->setObjectName(QStringLiteral("mnu_add_layer_nr_pkt"));

@@ -26,6 +26,13 @@ bool dodaj_pusta_warstwe(Tgis_frame& f, const QString& nazwa);
 /// pliku! " and why) and the others are still added. Returns how many were added.
 int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki);
 
+/// "Dodaj warstwę LAS/LAZ": the laser scanning cloud of `plik` as a layer of the map named after
+/// the file (its extension kept), drawn below every other layer as points coloured by class, or by
+/// height when the cloud is not classified. A file that cannot be read (a compressed LAZ among
+/// them) is said ("Nie mogę otworzyć pliku! " and why) and adds nothing. The layer lives in the
+/// map only: the project does not keep it.
+bool dodaj_warstwe_las(Tgis_frame& f, const QString& plik);
+
 /// The style of the note layers after an import: each of "Notatki1" .. "Notatki3" on the map is
 /// reset to the defaults and given the layer style document of `plik` (the common documents'
 /// "notatki1_def.ini"). No file, or one that is no style document, leaves the layers as they are.

@@ -15,8 +15,11 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include "common/konwersje.h"
+#include "kit/gis/point_cloud.h"
+#include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/mapa_projektu.h"
 #include "map/ui/polecenia_ramki.h"
@@ -25,6 +28,8 @@
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
+#include "support/chmura_las.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -232,6 +237,55 @@ TEST_F(Widok3d, RasterFilesJoinTheGroupRastryAndComeBackWithTheProject) {
   l = f.mapa().scena().get(u"arkusz.tif");
   ASSERT_TRUE(l);
   EXPECT_EQ(l->z_order, 99998);
+}
+
+
+// A laser scanning cloud: the layer named after the file, drawn below the rasters, listed in the
+// legend among the layers of no group, with as many points as the file's header gives; a
+// compressed or broken file is said and adds nothing.
+TEST_F(Widok3d, ALasFileBecomesAPointLayerOfAllItsPoints) {
+  otworz();
+  const auto las = m_dir / "skan 1.las";
+  // Three points of a survey in the work's system, the header's count written by hand as 3.
+  dira::test::plik_las chmura{2, 1, 0, {0.01, 0.01, 0.01}, {600000, 400000, 0},
+                              {{100, 200, 15000, 2}, {150, 250, 15100, 6}, {120, 230, 15050, 5}}, 3};
+  dira::test::zapisz_las(las, chmura);
+  {
+    komunikaty k;
+    EXPECT_TRUE(dira::dodaj_warstwe_las(f, QString::fromStdString(las.string())));
+    EXPECT_TRUE(k.teksty.isEmpty()) << k.teksty.join('|').toStdString();
+  }
+  auto* l = dynamic_cast<gis::point_cloud_layer*>(f.mapa().scena().get(u"skan 1.las"));
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->count(), 3u);
+  EXPECT_EQ(l->z_order, 99999);
+  EXPECT_EQ(f.mapa().grupa_warstwy("skan 1.las"), QString());
+  EXPECT_EQ(l->bounds(), (gis::extent{600001.0, 400002.0, 600001.5, 400002.5}));
+  auto* drzewo = f.widgety().GIS_ControlLegend1->findChild<QTreeWidget*>();
+  ASSERT_TRUE(drzewo);
+  EXPECT_FALSE(drzewo->findItems(QStringLiteral("skan 1.las"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+
+  const auto ile = f.mapa().scena().layers().size();
+  const auto laz = m_dir / "skan 2.laz";
+  chmura.format = 0x80 | 1;
+  dira::test::zapisz_las(laz, chmura);
+  const auto zly = m_dir / "skan 3.las";
+  dira::test::write_file(zly, "LASF");
+  for (const auto& p : {laz, zly}) {
+    komunikaty k;
+    EXPECT_FALSE(dira::dodaj_warstwe_las(f, QString::fromStdString(p.string())));
+    ASSERT_EQ(k.teksty.size(), 1);
+    EXPECT_TRUE(k.teksty[0].startsWith(QString::fromUtf8("Nie mogę otworzyć pliku! "))) << k.teksty[0].toStdString();
+    EXPECT_EQ(f.mapa().scena().layers().size(), ile);
+  }
+}
+
+// The command's place: the map menu's "Dodaj warstwę LAS/LAZ" beside the raster layers.
+TEST_F(Widok3d, TheLasCommandStandsInTheMapMenu) {
+  otworz();
+  auto* a = f.findChild<QAction*>(QStringLiteral("mnu_add_las"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->text(), QString::fromUtf8("Dodaj warstwę LAS/LAZ"));
 }
 
 }  // namespace
