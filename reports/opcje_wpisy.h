@@ -107,6 +107,12 @@ inline constexpr wpis_opcji<bool> rap_wzde_nowe_kl_chk{"rap_wzde_nowe_kl_chk", p
 inline constexpr wpis_opcji<std::string_view> rap_wzde_klu_ignore{"rap_wzde_klu_ignore", projekt, "1.00"};
 inline constexpr wpis_opcji<bool> rap_wzde_nie_zmieniaj_pow_dz{"rap_wzde_nie_zmieniaj_pow_dz", projekt, false};
 inline constexpr wpis_opcji<std::string_view> rap_wzde_obr{"rap_wzde_obr", projekt, ""};
+inline constexpr wpis_opcji<bool> rap_wzde_nie_zmieniaj_1m{"rap_wzde_nie_zmieniaj_1m", projekt, false};
+inline constexpr wpis_opcji<bool> rap_wzde_nie_zmieniaj_dok{"rap_wzde_nie_zmieniaj_dok", projekt, false};
+inline constexpr wpis_opcji<bool> rap_wzde_tp{"rap_wzde_tp", projekt, false};
+/// Which lists are printed: 1 all, 2 only the transitional ones, 3 only the division lists.
+inline constexpr wpis_opcji<int> rap_wzde_zak_wyk{"rap_wzde_zak_wyk", projekt, 1};
+inline constexpr wpis_opcji<bool> rap_wzde_pyt{"rap_wzde_pyt", projekt, false};
 
 // --- the changes reports of two states (struct opcje_stanow; "{}" the user id) ---
 inline constexpr wpis_opcji<int> rap_zmn_old{"rap_zmn_old{}", serwer, 2};

@@ -23,6 +23,8 @@
 #include "reports/wzde_uzytki.h"
 #include "reports/wzde_wybor.h"
 #include "reports/wzde_wyrownanie.h"
+#include "reports/wzde_zapis.h"
+#include "model/archiwum.h"
 
 namespace dira {
 
@@ -114,6 +116,7 @@ opcje_rozlicz_uz opcje_rozliczenia(const opcje_wzde_podzial& o) {
   r.warstwy = {o.nowe_uz_chk ? o.nowe_uz : std::string(), o.nowe_kl_chk ? o.nowe_kl : std::string()};
   r.prog_m2 = o.klu_ignore;
   r.war_dzialki = o.war_dzialki;
+  r.ofu_proj = o.zmien_na_tp;
   return r;
 }
 
@@ -128,6 +131,7 @@ std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, sta
   const auto nowe = mapa && !o.war_nowe.empty() ? mapa->w_zasiegu(o.war_nowe, caly_zasieg) : std::nullopt;
   if (!nowe) return std::unexpected(std::string("Proszę wskazać warstwę zawierającą granice nowych działek!"));
   if (o.epsg.empty()) return std::unexpected(std::string("Proszę wskazać układ odwzorowania mapy (menu \"Informacje\")."));
+  if (auto b = sprawdz_warstwe_nowych_dz(k, o.war_nowe); !b.empty()) return std::unexpected(std::move(b));
   const std::string uz = nazwa_warstwy(o.nowe_uz_chk && !o.nowe_uz.empty() ? o.nowe_uz : "EGB_KonturUzytkuGruntowego");
   if (const auto kontury = mapa->w_zasiegu(uz, caly_zasieg); !kontury || kontury->empty())
     return std::unexpected(msg_brak_konturow_uzytkow());
@@ -258,6 +262,11 @@ opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m, int user) {
   const double v = txt_float(prog);
   o.klu_ignore = v > 0 || prog == "0" || prog.starts_with("0.") ? v : 1.0;
   o.nie_zmieniaj_pow_dz = m.czytaj(opc::rap_wzde_nie_zmieniaj_pow_dz);
+  o.nie_zmieniaj_1m = m.czytaj(opc::rap_wzde_nie_zmieniaj_1m);
+  o.nie_zmieniaj_dok = m.czytaj(opc::rap_wzde_nie_zmieniaj_dok);
+  o.zmien_na_tp = m.czytaj(opc::rap_wzde_tp);
+  o.zak_wyk = m.czytaj(opc::rap_wzde_zak_wyk);
+  o.pyt = m.czytaj(opc::rap_wzde_pyt);
   o.kl_odjecie = m.czytaj(opc::rap_wzde_kl_odjecie, u);
   o.zakres = m.czytaj(opc::rap_wzde_zakres);
   o.sort = m.czytaj(opc::rap_wzde_sort);
@@ -290,6 +299,11 @@ std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial
     m.ustaw(opc::rap_wzde_nowe_kl_chk, o.nowe_kl_chk);
     m.ustaw(opc::rap_wzde_klu_ignore, liczba_txt(o.klu_ignore, 2));
     m.ustaw(opc::rap_wzde_nie_zmieniaj_pow_dz, o.nie_zmieniaj_pow_dz);
+    m.ustaw(opc::rap_wzde_nie_zmieniaj_1m, o.nie_zmieniaj_1m);
+    m.ustaw(opc::rap_wzde_nie_zmieniaj_dok, o.nie_zmieniaj_dok);
+    m.ustaw(opc::rap_wzde_tp, o.zmien_na_tp);
+    m.ustaw(opc::rap_wzde_zak_wyk, o.zak_wyk);
+    m.ustaw(opc::rap_wzde_pyt, o.pyt);
   });
   return w ? std::string() : blad_zapisu_opcji(w);
 }
@@ -393,9 +407,11 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     return std::unexpected(w.error());
   if (p.pozycja) p.pozycja(s.trap.record_count() / 10);
 
+  const jedn_wykazu jedn = k.opcje_usera.metry ? jedn_wykazu::m2 : jedn_wykazu::ha;
+  if (z_warstw && o.nie_zmieniaj_1m) nie_zmieniaj_1m2(s.trap, s.trap2, jedn);
   if (o.zakres == 4 || z_warstw) {
     opcje_wyrownania_wykazow ow;
-    ow.j = k.opcje_usera.metry ? jedn_wykazu::m2 : jedn_wykazu::ha;
+    ow.j = jedn;
     ow.dzialki = o.zakres == 4 || o.nie_zmieniaj_pow_dz;
     ow.odjecie = o.zakres == 4;
     ow.odjecie_uzytki = o.kl_odjecie == 1;
@@ -412,6 +428,8 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     if (p.ostrzezenie)
       for (const auto& t : ostrzezenia) p.ostrzezenie(t);
   }
+  if (z_warstw && o.nie_zmieniaj_dok) zaokraglij_do_arow(s.trap, s.trap2, jedn);
+  if (o.zmien_na_tp) zmien_na_tp(s.trap, s.trap2, jedn);
 
   if (o.takiesame) {
     if (p.etap) p.etap("Kontrola WZDE - wykazy które uległy zmianie", s.trap.record_count() / 10);
@@ -419,8 +437,35 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     numeruj_wykazy(s);
     s.trap2.set_filtered(false);  // numbering leaves it on the last list
   }
+  zakres_wykazow(s, o.zak_wyk);
+  if (o.zakres == 4 && !o.war_nowe.empty()) {
+    const auto w = zapisz_pow_wyrownana(k, s.trap2, o.war_nowe, jedn, znacznik_czasu());
+    if (!w.nieudane.empty() && p.ostrzezenie) p.ostrzezenie(msg_zapis_pow_nieudany(w.nieudane));
+  }
   opisy_wykazow(k, s.trap, s.trap2);
   return {};
+}
+
+void zakres_wykazow(stan_raportu& s, int zak_wyk) {
+  if (zak_wyk == 1) return;
+  auto& trap = s.trap;
+  auto& trap2 = s.trap2;
+  trap2.set_filtered(false);
+  trap2.set_filter("");
+  std::vector<int64_t> usuwane;
+  for (trap.first(); !trap.eof(); trap.next()) {
+    const std::string idd = trap.as_text("idd");
+    const bool przejsciowa = !idd.empty() && idd.back() == 'P';
+    if (przejsciowa != (zak_wyk == 2)) usuwane.push_back(trap.as_int("id"));
+  }
+  for (const int64_t id : usuwane) {
+    if (trap.locate("id", {kit::value{id}})) trap.remove();
+    while (trap2.locate("id", {kit::value{id}})) trap2.remove();
+  }
+  numeruj_wykazy(s);
+  trap2.set_filtered(false);
+  trap2.set_filter("");
+  trap.first();
 }
 
 }  // namespace dira

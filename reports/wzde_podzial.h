@@ -43,11 +43,21 @@ struct opcje_wzde_podzial {
   std::string nowe_uz = "EGB_KonturUzytkuGruntowego", nowe_kl = "EGB_KonturKlasyfikacyjny";
   double klu_ignore = 1.0;            ///< pieces of at most this many m2 are slivers
   bool nie_zmieniaj_pow_dz = false;   ///< keep the register area of the old parcel
+  bool nie_zmieniaj_1m = false;       ///< keep old areas the new differ from by one square metre
+  bool nie_zmieniaj_dok = false;      ///< keep an old parcel's determination to ares
+  bool zmien_na_tp = false;           ///< new parcels' land uses from their OFU_PROJ
+  int zak_wyk = 1;                    ///< 1 every list, 2 the transitional ones, 3 the division lists
+  bool pyt = false;                   ///< ask to write the settled areas into the new parcels
   bool wyr = true;                    ///< print the equalisation notes
   int kl_odjecie = 0;                 ///< 1: the largest parcel's land uses by subtraction too
   std::string epsg;                   ///< the project's coordinate system ("" none)
   std::string war_dzialki = "EGB_DzialkaEwidencyjna";
 };
+
+/// The lists of `zak_wyk` (2 only the transitional ones, 3, or any other value but 1, only the
+/// division lists) stay in trap and trap2, the others go with their rows; the lists left are
+/// numbered 1, 2, ... (lp of each list's first row) in trap's order. 1 changes nothing.
+void zakres_wykazow(stan_raportu& s, int zak_wyk);
 
 /// Whether scopes 1 and 2 take their new state from contour layers.
 bool z_warstw_konturow(const opcje_wzde_podzial& o);

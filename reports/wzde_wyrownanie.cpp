@@ -1,6 +1,8 @@
 #include "reports/wzde_wyrownanie.h"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -269,39 +271,78 @@ void na_liste(kit::mem::table& trap2, int64_t id) {
 
 bool przejsciowa(std::string_view idd) { return !idd.empty() && idd.back() == 'P'; }
 
-/// The rows of one list (filtered) that are empty zero rows; the sums of a last such row go to
-/// the row before it.
-std::vector<int64_t> puste_wiersze(kit::mem::table& trap2) {
-  std::vector<int64_t> puste;
-  if (trap2.record_count() < 2) return puste;
-  std::vector<kit::mem::bookmark> wiersze;
-  for (trap2.first(); !trap2.eof(); trap2.next()) wiersze.push_back(trap2.get_bookmark());
-  for (size_t n = 0; n < wiersze.size(); ++n) {
-    trap2.go_to(wiersze[n]);
-    const std::string kl = trap2.as_text("kl_pew2");
-    if (kl != "0.00" && kl != "0.0000") continue;
-    bool pusty = true;
-    for (const char* f : {"pew", "pew2", "ofu", "ozu", "ozk"})
-      if (!trap2.as_text(f).empty()) pusty = false;
-    if (!pusty) continue;
-    puste.push_back(trap2.as_int("i"));
-    if (n + 1 == wiersze.size() && n > 0) {
-      std::vector<std::pair<const char*, std::string>> sumy;
-      for (const char* f : {"suma_pew", "suma_kl_pew", "suma_pew2", "suma_kl_pew2"}) sumy.emplace_back(f, trap2.as_text(f));
-      trap2.go_to(wiersze[n - 1]);
-      trap2.edit();
-      for (const auto& [f, v] : sumy) trap2.set(f, v);
-      trap2.post();
-    }
+/// The rows of a list, in order (trap2 is left filtered to it).
+std::vector<kit::mem::bookmark> wiersze_listy(kit::mem::table& trap2, int64_t id) {
+  na_liste(trap2, id);
+  std::vector<kit::mem::bookmark> w;
+  for (trap2.first(); !trap2.eof() && trap2.record_count() > 0; trap2.next()) w.push_back(trap2.get_bookmark());
+  return w;
+}
+
+bool pusta_strona_stara(const kit::mem::table& t) {
+  for (const char* f : {"pew", "ofu", "ozu", "ozk", "kl_pew"})
+    if (!t.as_text(f).empty()) return false;
+  return true;
+}
+
+constexpr std::array<const char*, 4> pola_sum{"suma_pew", "suma_kl_pew", "suma_pew2", "suma_kl_pew2"};
+
+/// Deletes the rows of `usuwane` (row keys) from a list whose rows are `wiersze`, its sums
+/// moved first to the last row that stays. trap2 is left unfiltered.
+void usun_wiersze_listy(kit::mem::table& trap2, const std::vector<kit::mem::bookmark>& wiersze,
+                        const std::set<int64_t>& usuwane) {
+  if (usuwane.empty()) return;
+  std::vector<int64_t> klucze;
+  for (const auto& b : wiersze) {
+    trap2.go_to(b);
+    klucze.push_back(trap2.as_int("i"));
   }
-  return puste;
+  trap2.go_to(wiersze.back());
+  std::array<std::string, 4> sumy;
+  for (size_t f = 0; f < pola_sum.size(); ++f) sumy[f] = trap2.as_text(pola_sum[f]);
+  for (size_t n = wiersze.size(); n-- > 0;)
+    if (!usuwane.contains(klucze[n])) {
+      if (n + 1 != wiersze.size()) {
+        trap2.go_to(wiersze[n]);
+        trap2.edit();
+        for (size_t f = 0; f < pola_sum.size(); ++f) trap2.set(pola_sum[f], sumy[f]);
+        trap2.post();
+      }
+      break;
+    }
+  trap2.set_filtered(false);
+  trap2.set_filter("");
+  for (const int64_t i : usuwane)
+    if (trap2.locate("i", {kit::value{i}})) trap2.remove();
+}
+
+/// The new side of a list row, as it moves between rows.
+struct strona_nowa {
+  std::string nr_dz, pew2, ofu2, ozu2, ozk2, kl_pew2, ofu_proj;
+  bool pusta() const { return pew2.empty() && ofu2.empty() && ozu2.empty() && ozk2.empty(); }
+};
+
+strona_nowa czytaj_nowa(const kit::mem::table& t) {
+  return {t.as_text("nr_dz"), t.as_text("pew2"), t.as_text("ofu2"), t.as_text("ozu2"),
+          t.as_text("ozk2"), t.as_text("kl_pew2"), t.as_text("ofu_proj")};
+}
+
+void pisz_nowa(kit::mem::table& t, const strona_nowa& n) {
+  t.edit();
+  t.set("nr_dz", n.nr_dz);
+  t.set("pew2", n.pew2);
+  t.set("ofu2", n.ofu2);
+  t.set("ozu2", n.ozu2);
+  t.set("ozk2", n.ozk2);
+  t.set("kl_pew2", n.kl_pew2);
+  t.set("ofu_proj", n.ofu_proj);
+  t.post();
 }
 
 }  // namespace
 
 void wyrownaj_wykazy(kit::mem::table& trap, kit::mem::table& trap2, const opcje_wyrownania_wykazow& o,
                      std::vector<opis_wyrownania>& opisy, std::vector<std::string>& ostrzezenia) {
-  std::vector<int64_t> puste;
   for (trap.first(); !trap.eof(); trap.next()) {
     const int64_t id = trap.as_int("id");
     const std::string idd = trap.as_text("idd");
@@ -324,16 +365,170 @@ void wyrownaj_wykazy(kit::mem::table& trap, kit::mem::table& trap2, const opcje_
       pow_dz_przez_odjecie(trap2, od, opisy, s);
     }
     if (o.uzytki) wyrownaj_uzytki(trap2, o.j, odjecie && od.ary, opisy);
-    if (!przejsciowa(idd)) {
-      na_liste(trap2, id);
-      const auto p = puste_wiersze(trap2);
-      puste.insert(puste.end(), p.begin(), p.end());
+  }
+  usun_puste_wiersze(trap, trap2, o.j);
+}
+
+void usun_puste_wiersze(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j) {
+  for (trap.first(); !trap.eof(); trap.next()) {
+    if (przejsciowa(trap.as_text("idd"))) continue;
+    const auto w = wiersze_listy(trap2, trap.as_int("id"));
+    if (w.size() < 2) continue;
+    std::set<int64_t> puste;
+    for (const auto& b : w) {
+      trap2.go_to(b);
+      // Zero in either unit of the list ("0.00", "0.0000", "0"); an empty area is no zero.
+      const std::string kl = trap2.as_text("kl_pew2");
+      if (kl.empty() || m2_wykazu(kl, j) != 0) continue;
+      bool pusty = true;
+      for (const char* f : {"pew", "pew2", "ofu", "ozu", "ozk"})
+        if (!trap2.as_text(f).empty()) pusty = false;
+      if (pusty) puste.insert(trap2.as_int("i"));
     }
+    // A list all of whose rows are empty keeps its first, which holds the sums.
+    if (puste.size() == w.size()) {
+      trap2.go_to(w.front());
+      puste.erase(trap2.as_int("i"));
+    }
+    usun_wiersze_listy(trap2, w, puste);
   }
   trap2.set_filtered(false);
   trap2.set_filter("");
-  for (const int64_t i : puste)
-    if (trap2.locate("i", {kit::value{i}})) trap2.remove();
+  trap.first();
+}
+
+void nie_zmieniaj_1m2(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j) {
+  for (trap.first(); !trap.eof(); trap.next()) {
+    if (trap.as_text("idd").empty()) continue;
+    const bool ary = trap.as_text("drp") == "2";
+    const auto w = wiersze_listy(trap2, trap.as_int("id"));
+    if (w.empty()) continue;
+    int64_t suma_dz = 0, suma_uz = 0;
+    // One side of a row: the old area kept when the new differs from it by one square metre.
+    auto strona = [&](const char* stare, const char* nowe, int64_t& suma) {
+      const std::string b_txt = trap2.as_text(nowe);
+      if (b_txt.empty()) return;
+      const int64_t a = m2_wykazu(trap2.as_text(stare), j), b = m2_wykazu(b_txt, j);
+      if (std::llabs(a - b) == 1) {
+        trap2.edit();
+        trap2.set(nowe, tekst_wykazu(a, j, ary));
+        trap2.post();
+        suma += ary ? do_arow(a) : a;
+      } else {
+        suma += b;
+      }
+    };
+    for (const auto& b : w) {
+      trap2.go_to(b);
+      strona("pew", "pew2", suma_dz);
+      strona("kl_pew", "kl_pew2", suma_uz);
+    }
+    trap2.go_to(w.back());
+    trap2.edit();
+    trap2.set("suma_kl_pew2", tekst_wykazu(suma_uz, j));
+    trap2.set("suma_pew2", tekst_wykazu(suma_dz, j));
+    trap2.post();
+  }
+  trap2.set_filtered(false);
+  trap2.set_filter("");
+  trap.first();
+}
+
+void zaokraglij_do_arow(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j) {
+  for (trap.first(); !trap.eof(); trap.next()) {
+    if (trap.as_text("drp") != "2" || przejsciowa(trap.as_text("idd"))) continue;
+    const auto w = wiersze_listy(trap2, trap.as_int("id"));
+    if (w.empty()) continue;
+    struct czesc {
+      int64_t suma = 0, naj = -1;
+      std::optional<size_t> wiersz;
+    } dz, uz;
+    auto zaokraglij = [&](size_t n, const char* pole, czesc& c) {
+      const std::string t = trap2.as_text(pole);
+      if (t.empty()) return;
+      const int64_t v = do_arow(m2_wykazu(t, j));
+      trap2.set(pole, tekst_wykazu(v, j, true));
+      c.suma += v;
+      // The first of equal largest parts takes the difference.
+      if (!c.wiersz || v > c.naj) {
+        c.naj = v;
+        c.wiersz = n;
+      }
+    };
+    for (size_t n = 0; n < w.size(); ++n) {
+      trap2.go_to(w[n]);
+      trap2.edit();
+      zaokraglij(n, "pew2", dz);
+      zaokraglij(n, "kl_pew2", uz);
+      trap2.post();
+    }
+    trap2.go_to(w.back());
+    std::array<int64_t, 2> sumy{};
+    trap2.edit();
+    for (size_t f = 0; f < 2; ++f) {
+      const char* pole = f == 0 ? "suma_pew2" : "suma_kl_pew2";
+      const std::string t = trap2.as_text(pole);
+      sumy[f] = do_arow(m2_wykazu(t, j));
+      if (!t.empty()) trap2.set(pole, tekst_wykazu(sumy[f], j, true));
+    }
+    trap2.post();
+    for (size_t f = 0; f < 2; ++f) {
+      const czesc& c = f == 0 ? dz : uz;
+      const char* pole = f == 0 ? "pew2" : "kl_pew2";
+      if (!c.wiersz || sumy[f] == c.suma) continue;
+      trap2.go_to(w[*c.wiersz]);
+      trap2.edit();
+      trap2.set(pole, tekst_wykazu(c.naj + sumy[f] - c.suma, j, true));
+      trap2.post();
+    }
+  }
+  usun_puste_wiersze(trap, trap2, j);
+}
+
+void zmien_na_tp(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j) {
+  for (trap.first(); !trap.eof(); trap.next()) {
+    if (przejsciowa(trap.as_text("idd"))) continue;
+    const auto w = wiersze_listy(trap2, trap.as_int("id"));
+    if (w.empty()) continue;
+    // The new sides in order, each new parcel's land uses made one where it has an OFU_PROJ.
+    std::vector<strona_nowa> nowe;
+    bool aktywny = false;
+    std::optional<size_t> scalony;  // the parcel's land use that takes the others
+    int64_t suma = 0;
+    auto zamknij = [&] {
+      if (scalony) nowe[*scalony].kl_pew2 = tekst_wykazu(suma, j);
+      scalony.reset();
+      suma = 0;
+    };
+    for (const auto& b : w) {
+      trap2.go_to(b);
+      strona_nowa n = czytaj_nowa(trap2);
+      if (!n.pew2.empty()) {
+        zamknij();
+        aktywny = !n.ofu_proj.empty();
+      }
+      if (aktywny && !n.ofu2.empty()) {
+        suma += m2_wykazu(n.kl_pew2, j);
+        if (scalony) continue;  // merged into the parcel's first land use
+        n.ofu2 = n.ofu_proj;
+        n.ozu2.clear();
+        n.ozk2.clear();
+        scalony = nowe.size();
+      }
+      if (!n.pusta()) nowe.push_back(std::move(n));
+    }
+    zamknij();
+    // Laid onto the rows from the top; a row left with neither side goes.
+    std::set<int64_t> usuwane;
+    for (size_t m = 0; m < w.size(); ++m) {
+      trap2.go_to(w[m]);
+      pisz_nowa(trap2, m < nowe.size() ? nowe[m] : strona_nowa{});
+      if (m >= nowe.size() && pusta_strona_stara(trap2)) usuwane.insert(trap2.as_int("i"));
+    }
+    usun_wiersze_listy(trap2, w, usuwane);
+  }
+  trap2.set_filtered(false);
+  trap2.set_filter("");
   trap.first();
 }
 

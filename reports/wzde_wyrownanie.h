@@ -87,4 +87,26 @@ struct opcje_wyrownania_wykazow {
 void wyrownaj_wykazy(kit::mem::table& trap, kit::mem::table& trap2, const opcje_wyrownania_wykazow& o,
                      std::vector<opis_wyrownania>& opisy, std::vector<std::string>& ostrzezenia);
 
+/// The empty zero rows of every list but a transitional one's (of more than one row): a new
+/// land use equalised to nothing (a kl_pew2 of 0) with no old parcel, new parcel or old land
+/// use beside it. The list's sums move to its last row that stays.
+void usun_puste_wiersze(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j);
+
+/// Where a new area differs from the old one beside it by one square metre (a measurement's
+/// rounding, not a change), the old one is kept: a new parcel against the old parcel on its
+/// row, a new land use against the old land use on its row; the new sums follow. Transitional
+/// lists too. A parcel determined to ares keeps its area to the are.
+void nie_zmieniaj_1m2(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j);
+
+/// The new areas of each old parcel determined to ares (drp "2"), but a transitional one's,
+/// rounded to the are, the sums too; where the rounded parts miss their sum, the first largest
+/// part takes the difference. Then the empty zero rows go.
+void zaokraglij_do_arow(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j);
+
+/// The land uses of each new parcel that has an OFU_PROJ (ofu_proj) become that one land use
+/// of the parcel's whole land-use area: its first land-use row keeps the sum, its other rows
+/// go (a row that also carries the old side keeps it, the new side of the rows below moving
+/// up into it). Transitional lists are left as they are. The list's sums stay on its last row.
+void zmien_na_tp(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j);
+
 }  // namespace dira

@@ -251,11 +251,8 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
           [] { QDesktopServices::openUrl(QUrl(q(strona_pomocy + "/porady/wykaz-zmian-danych-ewidencyjnych"))); });
   lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2, btn_help));
 
-  // The equalisation switches of their own, the archive, another project, the land uses from
-  // OFU_PROJ and the choice of lists are not offered yet.
-  for (QWidget* x : std::initializer_list<QWidget*>{
-           rb_5, rb_kk5, cx_arch, plik_proj, cx_nie_zmieniaj_dok, cx_zmien_na_tp, cx_wyr_dz, cx_wyr_uz,
-           cx_nie_zmieniaj_1m, cx_pyt, rb_zak_przejsc, rb_zak_podz, rb_zak_all, cx_takiesame})
+  // The equalisation switches of their own, the archive and another project are not offered yet.
+  for (QWidget* x : std::initializer_list<QWidget*>{rb_5, rb_kk5, cx_arch, plik_proj, cx_wyr_dz, cx_wyr_uz, cx_takiesame})
     x->setEnabled(false);
   cx_1->setMaxVisibleItems(28);
 
@@ -266,6 +263,11 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
   cb_kl->setChecked(o.nowe_kl_chk);
   cx_klu_ignore->setValue(o.klu_ignore);
   cx_nie_zmieniaj_pow_dz->setChecked(o.nie_zmieniaj_pow_dz);
+  cx_nie_zmieniaj_1m->setChecked(o.nie_zmieniaj_1m);
+  cx_nie_zmieniaj_dok->setChecked(o.nie_zmieniaj_dok);
+  cx_zmien_na_tp->setChecked(o.zmien_na_tp);
+  cx_pyt->setChecked(o.pyt);
+  (o.zak_wyk == 2 ? rb_zak_przejsc : o.zak_wyk == 3 ? rb_zak_podz : rb_zak_all)->setChecked(true);
   cx_kl_odjecie->setCurrentIndex(o.kl_odjecie == 1 ? 1 : 0);
   m_obr = o.obr;
   (o.sort == 2 ? rb_sort2 : o.sort == 3 ? rb_sort3 : rb_sort1)->setChecked(true);
@@ -294,6 +296,11 @@ opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
   o.nowe_kl = ed_nowe_kl->text().toStdString();
   o.klu_ignore = cx_klu_ignore->value();
   o.nie_zmieniaj_pow_dz = cx_nie_zmieniaj_pow_dz->isChecked();
+  o.nie_zmieniaj_1m = cx_nie_zmieniaj_1m->isChecked();
+  o.nie_zmieniaj_dok = cx_nie_zmieniaj_dok->isChecked();
+  o.zmien_na_tp = cx_zmien_na_tp->isChecked();
+  o.pyt = cx_pyt->isChecked();
+  o.zak_wyk = rb_zak_przejsc->isChecked() ? 2 : rb_zak_podz->isChecked() ? 3 : 1;
   o.wyr = cx_wyr->isChecked();
   o.kl_odjecie = cx_kl_odjecie->currentIndex();
   o.war_dzialki = war_dzialki;

@@ -23,6 +23,8 @@
 #include "reports/ui/trap_wzde_dlg.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_podzial.h"
+#include "reports/wzde_zapis.h"
+#include "model/archiwum.h"
 #include "map_service/usluga_mapy.h"
 
 namespace dira {
@@ -132,6 +134,19 @@ void rap_wzde(Trap_frame& f, int wersja) {
       // An empty message: the surveyor cancelled the settlement choice.
       blad = QString::fromStdString(w.error());
     } else {
+      if (o.pyt) {
+        f.postep_koniec();
+        kursor.wylacz();
+        if (QMessageBox::question(&f, tytul, msg_pytanie_zapisu_pow, QMessageBox::Yes | QMessageBox::No) ==
+            QMessageBox::Yes) {
+          const std::string typ = o.zakres == 4 ? o.war_nowe : o.war_dzialki;
+          const auto z = zapisz_pow_do_obiektow(k, s.trap, s.trap2, typ,
+                                                k.opcje_usera.metry ? jedn_wykazu::m2 : jedn_wykazu::ha,
+                                                znacznik_czasu());
+          if (!z.nieudane.empty())
+            QMessageBox::warning(&f, tytul, QString::fromStdString(msg_zapis_pow_nieudany(z.nieudane)));
+        }
+      }
       druk_wykazow p;
       p.wersja = wersja;
       p.mapa_w_szablonie = const_cast<kit::report::report_template&>(f.szablon()).find(u"dodi") != nullptr;
