@@ -113,6 +113,7 @@ inline constexpr wpis_opcji<bool> rap_wzde_tp{"rap_wzde_tp", projekt, false};
 /// Which lists are printed: 1 all, 2 only the transitional ones, 3 only the division lists.
 inline constexpr wpis_opcji<int> rap_wzde_zak_wyk{"rap_wzde_zak_wyk", projekt, 1};
 inline constexpr wpis_opcji<bool> rap_wzde_pyt{"rap_wzde_pyt", projekt, false};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_plik_proj{"rap_wzde_plik_proj", projekt, ""};
 
 // --- the changes reports of two states (struct opcje_stanow; "{}" the user id) ---
 inline constexpr wpis_opcji<int> rap_zmn_old{"rap_zmn_old{}", serwer, 2};

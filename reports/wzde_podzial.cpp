@@ -18,6 +18,7 @@
 #include "reports/opcje_wpisy.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_dane.h"
+#include "reports/wzde_inny_projekt.h"
 #include "reports/wzde_przydzial.h"
 #include "reports/wzde_stan_nowy.h"
 #include "reports/wzde_uzytki.h"
@@ -273,6 +274,7 @@ opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m, int user) {
   o.idd2 = m.czytaj(opc::rap_wzde_idd2);
   o.kw_dok_wl = m.czytaj(opc::rap_wzde_kw_dok_wl);
   o.dir_pdf = m.czytaj(opc::rap_wzde_exp_pdf_dir);
+  o.plik_proj = m.czytaj(opc::rap_wzde_plik_proj);
   o.exp_pdf = m.czytaj(opc::rap_wzde_exp_pdf_chk);
   return o;
 }
@@ -304,6 +306,7 @@ std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial
     m.ustaw(opc::rap_wzde_tp, o.zmien_na_tp);
     m.ustaw(opc::rap_wzde_zak_wyk, o.zak_wyk);
     m.ustaw(opc::rap_wzde_pyt, o.pyt);
+    m.ustaw(opc::rap_wzde_plik_proj, o.plik_proj);
   });
   return w ? std::string() : blad_zapisu_opcji(w);
 }
@@ -332,8 +335,16 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
   s.drukuj_wyrownanie = false;
   s.suma_pow_ew = 0;
 
-  // The new state first: the file's parcels are the scope of scope 3.
+  // The new state first: the file's parcels are the scope of scopes 3 and 6.
   bool z_pliku = false;
+  std::vector<std::string> nie_znalezione;
+  if (o.zakres == 6) {
+    auto n = stan_nowy_z_projektu(k, o.plik_proj, o.war_dzialki, s.trap3);
+    if (!n) return std::unexpected(n.error());
+    z_pliku = n->wierszy > 0;
+    nie_znalezione = std::move(n->bez_starej);
+    if (s.trap3.record_count() == 0) return std::unexpected(std::string(msg_brak_nowszych));
+  }
   if (!o.plik.empty()) {
     const auto n = czytaj_plik_stanu_nowego(o.plik, s.trap3, k.ar_map);
     if (!n) return std::unexpected(n.error());
@@ -384,6 +395,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     if ((i + 1) % 10 == 0 && p.krok) p.krok();
   }
   s.trap.enable_indexes();
+  stan_dot_z_archiwum(k, s.trap, s.suma_pow_ew);
   if (wersja == 2 || o.sort == 2)
     s.trap.set_index_fields("kw;sort;sort2");
   else if (o.sort == 3)
@@ -443,7 +455,51 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     if (!w.nieudane.empty() && p.ostrzezenie) p.ostrzezenie(msg_zapis_pow_nieudany(w.nieudane));
   }
   opisy_wykazow(k, s.trap, s.trap2);
+  if (!nie_znalezione.empty() && p.nie_znalezione) p.nie_znalezione(msg_nie_znalezione(nie_znalezione));
   return {};
+}
+
+std::string msg_nie_znalezione(const std::vector<std::string>& idd) {
+  std::string t = "Następujące działki nie zostały odnalezione w stanie dotychczasowym:\r\n";
+  for (size_t i = 0; i < idd.size(); ++i) t += (i ? "," : "") + idd[i];
+  return t;
+}
+
+void stan_dot_z_archiwum(const kontekst& k, kit::mem::table& trap, double& suma) {
+  if (!k.Database) return;
+  const auto kopie = k.Database->execute_list("select id, gml_id from archobj where zgml=0 order by id");
+  if (!kopie || kopie->rows.empty()) return;
+  std::map<std::string, int64_t> po_gml;
+  for (const auto& w : kopie->rows)
+    if (w.size() == 2 && std::holds_alternative<int64_t>(w[0]) && std::holds_alternative<std::string>(w[1]))
+      po_gml.try_emplace(std::get<std::string>(w[1]), std::get<int64_t>(w[0]));
+  const kodek_obj& kd = kodek(k);
+  trap.disable_indexes();
+  for (trap.first(); !trap.eof(); trap.next()) {
+    const auto id = po_gml.find(trap.as_text("gml_id"));
+    if (id == po_gml.end()) continue;
+    const auto r = k.Database->retrieve("ArchObj", id->second, "id,Attr");
+    if (!r) continue;
+    const auto attr = kol_json(*r, "Attr");
+    const auto* a = wsk(attr);
+    const std::string pew = kd.txt(a, czlon_rej::pole_ewidencyjne), drp = kd.txt(a, czlon_rej::dokladnosc_pola),
+                      uom = kd.txt(a, czlon_rej::pole_ewidencyjne_uom);
+    suma -= txt_float(trap.as_text("pow_ew"));
+    const std::string pow_ew = pow_txt(k, pew, drp, uom, true);
+    suma += txt_float(pow_ew);
+    trap.edit();
+    trap.set("idd_arch", kd.txt(a, czlon_rej::id_dzialki));
+    trap.set("pew_arch", pew);
+    trap.set("drp_arch", drp);
+    trap.set("uom_arch", uom);
+    trap.set("id_arch", id->second);
+    trap.set("pew", pew);
+    trap.set("drp", drp);
+    trap.set("uom", uom);
+    trap.set("pow_ew", pow_ew);
+    trap.post();
+  }
+  trap.enable_indexes();
 }
 
 void zakres_wykazow(stan_raportu& s, int zak_wyk) {

@@ -20,11 +20,14 @@
 namespace dira {
 
 struct opcje_wzde_podzial {
-  int zakres = 1;          ///< 1 the current parcel, 2 the marked ones, 3 those of the new-state file
+  /// 1 the current parcel, 2 the marked ones, 3 those of the new-state file, 4 the settlement
+  /// against a layer of new parcels, 6 those another project file holds in a newer version
+  int zakres = 1;
   int sort = 1;            ///< 1 parcel number, 2 land-register number, 3 registration unit
   bool idd2 = false;       ///< new parcels printed by their full identifier
   bool kw_dok_wl = true;   ///< the ownership document of a parcel without a land-register number
   std::string plik;        ///< the new-state file; "" for none
+  std::string plik_proj;   ///< scope 6: the other project file
   bool exp_pdf = false;    ///< one PDF per list in dir_pdf
   std::string dir_pdf;
   /// No list for a parcel whose every line has the same old and new land use and areas.
@@ -58,6 +61,13 @@ struct opcje_wzde_podzial {
 /// division lists) stay in trap and trap2, the others go with their rows; the lists left are
 /// numbered 1, 2, ... (lp of each list's first row) in trap's order. 1 changes nothing.
 void zakres_wykazow(stan_raportu& s, int zak_wyk);
+
+/// The old parcels of trap in the register state they came in with: where the archive holds a
+/// parcel's version as imported (zGML 0, the first of its GML id), its identifier, area, precision
+/// and unit go into idd_arch, pew_arch, drp_arch, uom_arch (its row id into id_arch), and its
+/// area, precision and unit become the parcel's printed ones (pew, drp, uom, pow_ew), so that a
+/// list shows the recorded area from before the project's own edits. `suma` follows.
+void stan_dot_z_archiwum(const kontekst& k, kit::mem::table& trap, double& suma);
 
 /// Whether scopes 1 and 2 take their new state from contour layers.
 bool z_warstw_konturow(const opcje_wzde_podzial& o);
@@ -93,7 +103,16 @@ struct przebieg_wzde {
   std::function<bool(kit::mem::table& trap)> wybor;
   /// A warning that does not stop the run (an old parcel the chosen rule does not fit).
   std::function<void(const std::string&)> ostrzezenie;
+  /// Scope 6: the new parcels of the other project no old parcel was found for (the run
+  /// lists them under their own identifiers).
+  std::function<void(const std::string&)> nie_znalezione;
 };
+
+/// The list of new parcels of another project that no old parcel was found for.
+std::string msg_nie_znalezione(const std::vector<std::string>& idd);
+/// The message of a run of scope 6 whose other project holds no newer parcel.
+inline constexpr const char* msg_brak_nowszych =
+    "Wskazany projekt nie zawiera działek w wersji nowszej niż w bieżącym projekcie.";
 
 /// The message of a layer of land-use contours that is missing or empty.
 std::string msg_brak_konturow_uzytkow();

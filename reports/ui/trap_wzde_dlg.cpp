@@ -121,7 +121,7 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
   cx_arch->setObjectName("cx_arch");
   cx_arch->addItems({"wszystkie zmiany", "tylko podziały"});
   cx_arch->setCurrentIndex(1);
-  plik_proj = edycja_z_przyciskiem(gz, "plik_proj", folder, [] {});
+  plik_proj = edycja_z_przyciskiem(gz, "plik_proj", folder, [this] { plik_projPropertiesButtonClick(); });
   plik_proj->setReadOnly(true);
   plik = edycja_z_przyciskiem(gz, "plik", folder, [this] { plikPropertiesButtonClick(); });
   plik->setReadOnly(true);
@@ -251,12 +251,13 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
           [] { QDesktopServices::openUrl(QUrl(q(strona_pomocy + "/porady/wykaz-zmian-danych-ewidencyjnych"))); });
   lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2, btn_help));
 
-  // The equalisation switches of their own, the archive and another project are not offered yet.
-  for (QWidget* x : std::initializer_list<QWidget*>{rb_5, rb_kk5, cx_arch, plik_proj, cx_wyr_dz, cx_wyr_uz, cx_takiesame})
+  // The equalisation switches of their own and the archive are not offered yet.
+  for (QWidget* x : std::initializer_list<QWidget*>{rb_5, cx_arch, cx_wyr_dz, cx_wyr_uz, cx_takiesame})
     x->setEnabled(false);
   cx_1->setMaxVisibleItems(28);
 
-  (o.zakres == 2 ? rb_2 : o.zakres == 3 ? rb_3 : o.zakres == 4 ? rb_4 : rb_1)->setChecked(true);
+  (o.zakres == 2 ? rb_2 : o.zakres == 3 ? rb_3 : o.zakres == 4 ? rb_4 : o.zakres == 6 ? rb_kk5 : rb_1)->setChecked(true);
+  plik_proj->setText(q(o.plik_proj));
   ed_nowe_uz->setText(q(o.nowe_uz));
   ed_nowe_kl->setText(q(o.nowe_kl));
   cb_uz->setChecked(o.nowe_uz_chk);
@@ -287,6 +288,8 @@ opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
   o.exp_pdf = cx_exp_pdf1->isChecked();
   o.dir_pdf = dir_pdf->text().toStdString();
   if (rb_4->isChecked()) o.zakres = 4;
+  if (rb_kk5->isChecked()) o.zakres = 6;
+  o.plik_proj = plik_proj->text().toStdString();
   o.war_nowe = cx_1->currentText().toStdString();
   o.obr = cx_obr->currentText().toStdString();
   o.tylko_zaznaczone = cx_zaz->isChecked();
@@ -347,6 +350,10 @@ void Trap_wzde_dlg::BitBtn1Click() {
     ostrzezenie("Proszę wskazać plik z danymi dla nowego stanu!");
     return;
   }
+  if (rb_kk5->isChecked() && plik_proj->text().isEmpty()) {
+    ostrzezenie("Proszę wskazać plik projektu (.kk5) ze stanem nowym!");
+    return;
+  }
   if (cx_exp_pdf1->isChecked() && katalog_pdf_podzialu(opcje()).empty()) {
     ostrzezenie("Brak katalogu dla plików PDF (" + dir_pdf->text() + ")!");
     return;
@@ -374,6 +381,11 @@ void Trap_wzde_dlg::btn_1Click() {
 void Trap_wzde_dlg::plikPropertiesButtonClick() {
   const QString p = wybierz_plik("Otwórz", "Pliki tekstowe (*.txt);;Wszystkie pliki (*.*)");
   if (!p.isEmpty()) plik->setText(p);
+}
+
+void Trap_wzde_dlg::plik_projPropertiesButtonClick() {
+  const QString p = wybierz_plik("Otwórz", "Projekty (*.kk5);;Wszystkie pliki (*.*)");
+  if (!p.isEmpty()) plik_proj->setText(p);
 }
 
 void Trap_wzde_dlg::dirPropertiesButtonClick() {

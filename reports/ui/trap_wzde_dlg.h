@@ -41,6 +41,7 @@ class Trap_wzde_dlg : public QDialog {
   void BitBtn1Click();
   void btn_1Click();
   void plikPropertiesButtonClick();
+  void plik_projPropertiesButtonClick();
   void dirPropertiesButtonClick();
   /// The layer chooser for ed_nowe_uz (uz) or ed_nowe_kl; a chosen layer checks its box.
   void ed_nowePropertiesButtonClick(bool uz);

@@ -129,6 +129,8 @@ void rap_wzde(Trap_frame& f, int wersja) {
       QMessageBox::warning(&f, tytul, QString::fromStdString(t));
       kursor.wlacz();
     };
+    QString nie_znalezione;
+    p.nie_znalezione = [&](const std::string& t) { nie_znalezione = QString::fromStdString(t); };
     auto w = wzde_podzial(k, s, o, d, wersja, p);
     if (!w) {
       // An empty message: the surveyor cancelled the settlement choice.
@@ -167,6 +169,7 @@ void rap_wzde(Trap_frame& f, int wersja) {
       kursor.wylacz();
       drukuj_wykazy(k, s, p, f.dokument_raportu());
       f.pokaz_dokument();
+      if (!nie_znalezione.isEmpty()) QMessageBox::information(&f, tytul, nie_znalezione);
     }
   } catch (const std::exception& e) {
     blad = QString::fromUtf8(e.what());

@@ -8,7 +8,9 @@
 
 #include "common/json_attr.h"
 #include "model/rekordy.h"
+#include "reports/dane_raportu.h"
 #include "reports/wzde_dane.h"
+#include "reports/wzde_podzial.h"
 #include "reports/wzde_zapis.h"
 #include "support/odmowa_zapisu.h"
 #include "wzde_projekt.h"
@@ -218,6 +220,29 @@ TEST_F(WzdeZapis, TheEqualisedAreaIsKeptOnTheNewParcel) {
     EXPECT_EQ(attr("1/2", "powWyrownana"), "0.4567");
     EXPECT_EQ(archiwalne("1/2"), przed + (j == jedn_wykazu::ha ? 1 : 0));
   }
+}
+
+// The old state of a list is the register's as imported: a parcel edited in the project (its
+// imported version archived with 0.4567 ha, the live one 0.4570) is listed with 0.4567; a
+// parcel the archive does not hold keeps its own area.
+TEST_F(WzdeZapis, TheOldStateIsTheArchivedVersionAsImported) {
+  dzialka("11", 400, 500, 0, 100, "0.4567", {{"R", "V", "0.4567"}}, "2020-01-01T08:00:00");
+  zmien("11", "2024-10-01T10:00:00", [](kit::json::node a) { a.set_text("poleEwidencyjne", "0.4570"); });
+  ASSERT_EQ(attr("11", "poleEwidencyjne"), "0.4570");
+  stan_raportu s;
+  opcje_wzde_podzial o;
+  o.zakres = 2;
+  ASSERT_TRUE(wzde_podzial(m_k, s, o, {0, {m_id.at("11"), m_id.at("6")}}, 0).has_value());
+  ASSERT_TRUE(s.trap.locate("idd", {kit::value(std::string(prefiks) + "11")}));
+  EXPECT_EQ(s.trap.as_text("pew"), "0.4567");
+  EXPECT_EQ(s.trap.as_text("pew_arch"), "0.4567");
+  EXPECT_EQ(s.trap.as_text("pow_ew"), "0.4567");
+  EXPECT_EQ(s.trap.as_text("idd_arch"), std::string(prefiks) + "11");
+  EXPECT_GT(s.trap.as_int("id_arch"), 0);
+  ASSERT_TRUE(s.trap.locate("idd", {kit::value(std::string(prefiks) + "6")}));
+  EXPECT_EQ(s.trap.as_text("pew"), "1.0000");
+  EXPECT_EQ(s.trap.as_text("pew_arch"), "");
+  EXPECT_NEAR(s.suma_pow_ew, 1.4567, 1e-9);
 }
 
 }  // namespace
