@@ -57,6 +57,7 @@
 #include "reports/szablony.h"
 #include "reports/ui/trap_wyk_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
+#include "reports/ui/wzde_laczenie_ui.h"
 #include "reports/ui/wzde_podzial_ui.h"
 #include "reports/zmienne_raportu.h"
 
@@ -201,6 +202,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });
   dodaj_wzde_archiwum(*this);
   dodaj_wzde_podzial(*this);
+  dodaj_wzde_laczenie(*this);
   dodaj_analizy(*this);
   dodaj_protokol_ust(*this);
   dodaj_protokol_przyj(*this);

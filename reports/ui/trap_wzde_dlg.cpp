@@ -45,7 +45,7 @@ QLineEdit* edycja_z_przyciskiem(QWidget* w, const char* nazwa, const QIcon& ikon
 
 }  // namespace
 
-Twzde_opis_pliku_dlg::Twzde_opis_pliku_dlg(QWidget* parent) : QDialog(parent) {
+Twzde_opis_pliku_dlg::Twzde_opis_pliku_dlg(QWidget* parent, const std::vector<std::string>* opis) : QDialog(parent) {
   setObjectName("Twzde_opis_pliku_dlg");
   setWindowTitle("Opis");
   auto* lay = new QVBoxLayout(this);
@@ -54,7 +54,7 @@ Twzde_opis_pliku_dlg::Twzde_opis_pliku_dlg(QWidget* parent) : QDialog(parent) {
   memo->setReadOnly(true);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   QStringList linie;
-  for (const auto& l : opis_pliku_stanu_nowego()) linie << q(l);
+  for (const auto& l : opis ? *opis : opis_pliku_stanu_nowego()) linie << q(l);
   memo->setPlainText(linie.join('\n'));
   lay->addWidget(memo, 1);
   auto* dol = new QHBoxLayout;

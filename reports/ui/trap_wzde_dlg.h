@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "reports/wzde_podzial.h"
 
@@ -28,7 +29,8 @@ namespace dira {
 /// "Opis": the format of the new-state file, read only.
 class Twzde_opis_pliku_dlg : public QDialog {
  public:
-  explicit Twzde_opis_pliku_dlg(QWidget* parent = nullptr);
+  /// The lines shown: those of the new-state file, or `linie` when given.
+  explicit Twzde_opis_pliku_dlg(QWidget* parent = nullptr, const std::vector<std::string>* linie = nullptr);
   bool ok = false;
   QPlainTextEdit* memo;
   QPushButton *BitBtn1, *BitBtn2;

@@ -72,8 +72,10 @@ class WzdeRozliczenie : public ::testing::Test {
     return o;
   }
   /// The parcel cut at the given fractions of its width (west to east) into new parcels of the
-  /// layer, without numbers; their object ids.
-  static std::vector<int64_t> podziel(const kit::db::record& dz, const std::vector<double>& ciecia) {
+  /// layer, each numbered in "nr" only (no register identifier) or, for the settlement alone,
+  /// without numbers; their object ids.
+  static std::vector<int64_t> podziel(const kit::db::record& dz, const std::vector<double>& ciecia,
+                                      bool numerowane = true) {
     const auto s = obj_to_shp(dz);
     const auto b = s->bounds();
     std::vector<double> e{b.xmin - 1};
@@ -90,7 +92,8 @@ class WzdeRozliczenie : public ::testing::Test {
       const auto kawalek = topo.combine(*s, *pas, kit::gis::combine_op::intersection);
       auto r = db->new_record("Obj");
       r["Typ"] = std::string(warstwa);
-      r["Attr"] = std::string("{}");
+      // A number of the surveyor's own, not a register identifier: the run needs one for each.
+      r["Attr"] = numerowane ? R"({"nr":"N)" + std::to_string(++numer) + R"("})" : std::string("{}");
       EXPECT_TRUE(shp_to_obj(*kawalek, r));
       out.push_back(db->add("Obj", r));
     }
@@ -106,6 +109,7 @@ class WzdeRozliczenie : public ::testing::Test {
     return out;
   }
   static int64_t m2(const std::string& ha) { return std::llround(txt_float(ha) * 10000); }
+  static inline int numer = 0;
   static inline test::temp_dir* dir = nullptr;
   static inline kit::db::store* db = nullptr;
   static inline test::mapa_z_projektu* mapa = nullptr;
@@ -256,8 +260,8 @@ TEST_F(WzdeRozliczenie, NewParcelsClassesEqualShapelysOverlayOfTheFile) {
   const auto d = dzialki();
   ASSERT_GE(d.size(), 5u);
   std::vector<std::vector<int64_t>> nowe;
-  for (size_t i = 0; i < 4; ++i) nowe.push_back(podziel(d[i], {0.45}));
-  nowe.push_back(podziel(d[4], {0.8, 0.9}));
+  for (size_t i = 0; i < 4; ++i) nowe.push_back(podziel(d[i], {0.45}, false));
+  nowe.push_back(podziel(d[4], {0.8, 0.9}, false));
   // nr_dz, ofu, ozu, ozk; the new parcel's own area under "="
   using klucz = std::tuple<std::string, std::string, std::string, std::string>;
   const struct {
@@ -360,7 +364,7 @@ TEST_F(WzdeRozliczenie, WhatStopsTheRunAndANewParcelOutsideEveryOldOne) {
   // A new parcel far from every parcel.
   auto r = db->new_record("Obj");
   r["Typ"] = std::string(warstwa);
-  r["Attr"] = std::string("{}");
+  r["Attr"] = std::string(R"({"nr":"DALEKO"})");
   ASSERT_TRUE(shp_to_obj(*kit::gis::shape::from_wkt("POLYGON((0 0,10 0,10 10,0 10,0 0))"), r));
   const int64_t daleko = db->add("Obj", r);
   for (const auto& c : przypadki) {
