@@ -42,6 +42,9 @@ inline constexpr std::string_view dzialki_laczone = "idDzialekLaczonych";
 inline constexpr std::string_view pow_wyrownana = "powWyrownana";
 inline constexpr std::string_view ofu_projektu = "OFU_PROJ";
 
+/// The name the number of a new parcel may have on a layer of new parcels, after the register's
+/// identifier and before the names below.
+inline constexpr std::string_view id_dzialki_warstwy = "id_dzialki";
 /// The names a parcel's identifier goes by in a layer brought from elsewhere, after the
 /// register's own.
 inline constexpr std::array<std::string_view, 4> identyfikatory_dzialki_warstwy = {"idd", "numer", "nr", "nr_dz"};

@@ -110,10 +110,7 @@ std::expected<stan_z_projektu, std::string> stan_nowy_z_projektu(const kontekst&
     const std::string pew2 = std::to_string(pole_m2_z_zapisu(kd.txt(a, czlon_rej::pole_ewidencyjne), uom, ary));
     const std::string nr = id_dz_czesc(idd2, czesc_id::numer, k.ar_map);
     const std::string kw = kd.txt(a, czlon_rej::numer_kw);
-    for (int n = 1; n <= 99; ++n) {
-      const std::string i = std::to_string(n);
-      const std::string ofu = json_txt("OFU_" + i, a), pow = json_txt("powierzchnia_" + i, a);
-      if (ofu.empty() && pow.empty()) break;
+    for (const auto& c : kd.klasy(a)) {
       trap3.append();
       trap3.set("id_obj", kit::value(int64_t{0}));
       trap3.set("dok", kit::value(int64_t{ary ? 2 : 4}));
@@ -123,11 +120,12 @@ std::expected<stan_z_projektu, std::string> stan_nowy_z_projektu(const kontekst&
       trap3.set("idd2", kit::value(idd2));
       trap3.set("nr_dz", kit::value(nr));
       trap3.set("pew2", kit::value(pew2));
-      trap3.set("ofu2", kit::value(ofu));
-      trap3.set("ozu2", kit::value(json_txt("OZU_" + i, a)));
-      trap3.set("ozk2", kit::value(json_txt("OZK_" + i, a)));
-      trap3.set("kl_pew2", kit::value(std::to_string(pole_m2_z_zapisu(pow, uom, ary))));
-      trap3.set("sort", kit::value(klucz_sort_dz(nr) + ofu + json_txt("OZU_" + i, a) + json_txt("OZK_" + i, a)));
+      trap3.set("ofu2", kit::value(c.ofu));
+      trap3.set("ozu2", kit::value(c.ozu));
+      trap3.set("ozk2", kit::value(c.ozk));
+      // The group's area in the parcel's unit and precision.
+      trap3.set("kl_pew2", kit::value(std::to_string(pole_m2_z_zapisu(c.pole_txt, uom, ary))));
+      trap3.set("sort", kit::value(klucz_sort_dz(nr) + c.ofu + c.ozu + c.ozk));
       trap3.set("kw", kit::value(kw));
       trap3.post();
       ++w.wierszy;

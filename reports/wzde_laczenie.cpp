@@ -165,13 +165,7 @@ std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const s
       std::string dzp = kd.txt(a, czlon_rej::dokladnosc_pola);
       if (dzp.empty()) dzp = "1";
       std::vector<uzytek> uz;
-      for (int n = 1; n <= 999; ++n) {
-        const std::string i = std::to_string(n);
-        uzytek u{json_txt("OFU_" + i, a), json_txt("OZU_" + i, a), json_txt("OZK_" + i, a),
-                 json_txt("powierzchnia_" + i, a), json_txt("powierzchnia#uom_" + i, a)};
-        if (u.ofu.empty() && u.ozu.empty() && u.ozk.empty() && u.pole.empty()) break;
-        uz.push_back(std::move(u));
-      }
+      for (const auto& c : kd.klasy(a)) uz.push_back({c.ofu, c.ozu, c.ozk, c.pole_txt, c.jednostka});
       for (size_t n = 0; n < uz.size(); ++n) {
         t2.append();
         t2.set("id", nr);

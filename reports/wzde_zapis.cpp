@@ -38,9 +38,9 @@ std::string klucz_nowej(const kontekst& k, const kit::mem::table& trap2, std::st
 /// Writes the objects changed by `zmien` (by object id, each once) as new versions in one
 /// transaction; the first failure rolls everything back and is named.
 template <class F>
-wynik_zapisu zapisz_wersje(const kontekst& k, std::vector<std::pair<std::string, kit::db::record>>& obiekty,
+wynik_zapisu_pow zapisz_wersje(const kontekst& k, std::vector<std::pair<std::string, kit::db::record>>& obiekty,
                            std::string_view stempel, F zmien) {
-  wynik_zapisu w;
+  wynik_zapisu_pow w;
   if (obiekty.empty()) return w;
   auto tx = k.Database->db().begin();
   auto nieudany = [&](const std::string& nazwa) {
@@ -69,7 +69,7 @@ wynik_zapisu zapisz_wersje(const kontekst& k, std::vector<std::pair<std::string,
 
 std::string numer_nowej_dzialki(const kontekst& k, const kit::json::doc* attr) {
   if (std::string nr = kodek(k).txt(attr, czlon_rej::id_dzialki); !nr.empty()) return nr;
-  if (std::string nr = json_txt("id_dzialki", attr); !nr.empty()) return nr;
+  if (std::string nr = json_txt(czl::id_dzialki_warstwy, attr); !nr.empty()) return nr;
   for (const auto n : czl::identyfikatory_dzialki_warstwy)
     if (std::string nr = json_txt(n, attr); !nr.empty()) return nr;
   return {};
@@ -101,7 +101,7 @@ std::string sprawdz_warstwe_nowych_dz(const kontekst& k, const std::string& wars
   return {};
 }
 
-wynik_zapisu zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2, const std::string& warstwa,
+wynik_zapisu_pow zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2, const std::string& warstwa,
                                   jedn_wykazu j, std::string_view stempel) {
   if (!k.Database || warstwa.empty()) return {};
   auto obiekty = obiekty_po_numerze(k, warstwa);
@@ -125,7 +125,7 @@ wynik_zapisu zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2, con
   });
 }
 
-wynik_zapisu zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap2,
+wynik_zapisu_pow zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap2,
                                     const std::string& typ, jedn_wykazu j, std::string_view stempel) {
   if (!k.Database) return {};
   struct stan {
@@ -182,8 +182,9 @@ wynik_zapisu zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap, ki
     rek.pole = ha_txt(s.m2, s.ary);
     rek.pole_uom = "ha";
     rek.dokladnosc = s.ary ? "2" : "1";
-    // A 2015 parcel keeps its land uses as objects of their own, which the list does not write.
-    if (kd.gml2021()) rek.klasy = s.klasy;
+    // The record writes land-use groups only where the schema keeps them on the parcel: a 2015
+    // parcel's are objects of their own, which the list does not write.
+    rek.klasy = s.klasy;
     zapisz_rekord(kd, rek, r);
     if (auto nowy = kol_json(r, "Attr")) a = std::move(*nowy);
   });

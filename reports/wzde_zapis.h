@@ -25,7 +25,7 @@ std::string numer_nowej_dzialki(const kontekst& k, const kit::json::doc* attr);
 /// with the divided parcels of its objects).
 std::string sprawdz_warstwe_nowych_dz(const kontekst& k, const std::string& warstwa);
 
-struct wynik_zapisu {
+struct wynik_zapisu_pow {
   int zapisane = 0;                    ///< objects written
   std::vector<std::string> nieudane;   ///< parcels whose write failed (nothing of the run kept then)
 };
@@ -33,7 +33,7 @@ struct wynik_zapisu {
 /// Writes the equalised area of every new parcel of the lists (trap2's nr_dz under its
 /// identifier's prefix) into the member powWyrownana of its object on `warstwa`, in hectares,
 /// each object once (the last list naming it) as a new version of it, all in one transaction.
-wynik_zapisu zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2, const std::string& warstwa,
+wynik_zapisu_pow zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2, const std::string& warstwa,
                                   jedn_wykazu j, std::string_view stempel);
 
 /// Writes the settled state of every new parcel of the lists into its object of type `typ`
@@ -42,7 +42,7 @@ wynik_zapisu zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2, con
 /// in a 2021 project, its land uses as the list's rows give them. Each object is written once
 /// (the last list naming it in trap's order) as a new version, its previous one archived, all
 /// under `stempel` and in one transaction: a failure writes nothing and names the parcel.
-wynik_zapisu zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap2,
+wynik_zapisu_pow zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap2,
                                     const std::string& typ, jedn_wykazu j, std::string_view stempel);
 
 /// The question asked before zapisz_pow_do_obiektow.

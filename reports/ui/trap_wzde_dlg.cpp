@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/filtry_plikow.h"
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/tgis_war_dlg.h"
@@ -384,7 +385,7 @@ void Trap_wzde_dlg::plikPropertiesButtonClick() {
 }
 
 void Trap_wzde_dlg::plik_projPropertiesButtonClick() {
-  const QString p = wybierz_plik("Otwórz", "Projekty (*.kk5);;Wszystkie pliki (*.*)");
+  const QString p = wybierz_plik("Otwórz", QString(filtr_projektu) + ";;Wszystkie pliki (*.*)");
   if (!p.isEmpty()) plik_proj->setText(p);
 }
 

@@ -93,7 +93,7 @@ class WzdeRozliczenie : public ::testing::Test {
       auto r = db->new_record("Obj");
       r["Typ"] = std::string(warstwa);
       // A number of the surveyor's own, not a register identifier: the run needs one for each.
-      r["Attr"] = numerowane ? R"({"nr":"N)" + std::to_string(++numer) + R"("})" : std::string("{}");
+      r["Attr"] = numerowane ? R"({"nr":"X)" + std::to_string(++numer) + R"("})" : std::string("{}");
       EXPECT_TRUE(shp_to_obj(*kawalek, r));
       out.push_back(db->add("Obj", r));
     }

@@ -96,10 +96,11 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
     EXPECT_TRUE(d.cx_kw_dok_wl->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{d.rb_1, d.rb_2, d.rb_3, d.plik, d.btn_1, d.cx_idd2, d.rb_sort2,
                                                       d.cx_exp_pdf1, d.dir_pdf, d.rb_4, d.cx_1, d.cb_uz, d.cb_kl,
-                                                      d.cx_klu_ignore})
+                                                      d.cx_klu_ignore, d.rb_kk5, d.plik_proj, d.cx_pyt,
+                                                      d.cx_nie_zmieniaj_1m, d.cx_nie_zmieniaj_dok, d.cx_zmien_na_tp,
+                                                      d.rb_zak_all, d.rb_zak_przejsc, d.rb_zak_podz})
       EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_5, d.rb_kk5, d.cx_wyr_dz, d.cx_takiesame, d.cx_pyt,
-                                                      d.rb_zak_przejsc})
+    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_5, d.cx_arch, d.cx_wyr_dz, d.cx_takiesame})
       EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // Scope 3 asks for its file; a PDF folder that is not there is said.
     QString powiedziane;
@@ -125,6 +126,28 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
   EXPECT_TRUE(d.cx_idd2->isChecked());
   EXPECT_TRUE(d.cx_exp_pdf1->isChecked());
   EXPECT_TRUE(d.plik->text().isEmpty()) << "the file is chosen anew each time";
+  // Another project asks for its file; the list's finishing steps and scope are kept with it.
+  {
+    QString powiedziane;
+    d.ostrzezenie = [&](const QString& t) { powiedziane = t; };
+    d.rb_kk5->setChecked(true);
+    d.BitBtn1Click();
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(powiedziane, "Proszę wskazać plik projektu (.kk5) ze stanem nowym!");
+    d.wybierz_plik = [](const QString&, const QString&) { return QString("/tmp/inny.kk5"); };
+    d.plik_projPropertiesButtonClick();
+    EXPECT_EQ(d.plik_proj->text(), "/tmp/inny.kk5");
+    for (QCheckBox* c : {d.cx_nie_zmieniaj_1m, d.cx_nie_zmieniaj_dok, d.cx_zmien_na_tp, d.cx_pyt}) c->setChecked(true);
+    d.rb_zak_podz->setChecked(true);
+    d.BitBtn1Click();
+    EXPECT_TRUE(d.ok) << powiedziane.toStdString();
+  }
+  Trap_wzde_dlg e("");
+  EXPECT_TRUE(e.rb_kk5->isChecked());
+  EXPECT_EQ(e.plik_proj->text(), "/tmp/inny.kk5");
+  for (QCheckBox* c : {e.cx_nie_zmieniaj_1m, e.cx_nie_zmieniaj_dok, e.cx_zmien_na_tp, e.cx_pyt})
+    EXPECT_TRUE(c->isChecked()) << c->objectName().toStdString();
+  EXPECT_TRUE(e.rb_zak_podz->isChecked());
 }
 
 // Scope 4 asks for a layer of the map; the layers and the threshold come back on the next
@@ -247,10 +270,12 @@ TEST_F(wzde_podzial_ui, the_layers_of_new_parcels_leave_out_the_working_layers) 
 // surveyor's keys (the run's progress blocked every window but the dialog itself, so its menu
 // took none), and the lists follow the choice made there.
 TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_lists_follow_it) {
+  int numer = 0;
   for (const auto& [c, d] : {std::pair{600.0, 640.0}, std::pair{640.0, 700.0}}) {
     auto r = m_db->new_record("Obj");
     r["Typ"] = std::string("NOWE");
-    r["Attr"] = std::string("{}");
+    // The surveyor's own numbers: the run needs one on each new parcel.
+    r["Attr"] = R"({"nr":"X)" + std::to_string(++numer) + R"("})";
     prostokat(r, 0, 100, c, d);
     ASSERT_GT(m_db->add("Obj", r), 0);
   }
@@ -316,7 +341,7 @@ TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_
 TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and_goes_on_only_with_one) {
   auto r = m_db->new_record("Obj");
   r["Typ"] = std::string("NOWE");
-  r["Attr"] = std::string("{}");
+  r["Attr"] = std::string(R"({"nr":"X1"})");
   prostokat(r, 0, 100, 600, 640);
   ASSERT_GT(m_db->add("Obj", r), 0);
   test::mapa_z_projektu mapa(*m_db);
