@@ -1,5 +1,6 @@
 #include "app/import_gml.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -232,6 +233,30 @@ int wersja_gml_pliku(const std::filesystem::path& plik) {
     if (linia.find("featuremember") != std::string::npos) break;  // the first feature, any prefix
   }
   return rcn2021 || !stary ? 2021 : 2015;
+}
+
+bool plik_rejestru_cen(const std::filesystem::path& plik) {
+  std::ifstream in(plik, std::ios::binary);
+  if (!in) return false;
+  // The head and the first feature's opening tag lie well inside the first 64 kB; a file
+  // written on one line is read in that piece only.
+  std::string glowa(size_t{64} << 10, '\0');
+  in.read(glowa.data(), static_cast<std::streamsize>(glowa.size()));
+  glowa.resize(static_cast<size_t>(in.gcount()));
+  const std::string male = kit::ascii_lower(std::string(glowa));
+  const size_t czlonek = glowa.find('>', std::min(male.find("featuremember"), glowa.size()));
+  if (czlonek == std::string::npos) return false;
+  // The first element after the member's tag, comments skipped.
+  size_t i = czlonek;
+  while ((i = glowa.find('<', i)) != std::string::npos && glowa.compare(i, 4, "<!--") == 0) i = glowa.find("-->", i);
+  if (i == std::string::npos) return false;
+  size_t koniec = i + 1;
+  while (koniec < glowa.size() && glowa[koniec] != ' ' && glowa[koniec] != '>' && glowa[koniec] != '/' &&
+         glowa[koniec] != '\n' && glowa[koniec] != '\r' && glowa[koniec] != '\t')
+    ++koniec;
+  std::string_view nazwa(glowa.data() + i + 1, koniec - i - 1);
+  if (const size_t dwukropek = nazwa.find(':'); dwukropek != std::string_view::npos) nazwa.remove_prefix(dwukropek + 1);
+  return nazwa.starts_with("RCN_") || nazwa.starts_with("RCW_");
 }
 
 }  // namespace dira

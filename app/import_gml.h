@@ -109,4 +109,9 @@ wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& 
 /// whenever a line holds "rejestrcennieruchomosci"; 0 when the file is not a readable .gml.
 int wersja_gml_pliku(const std::filesystem::path& plik);
 
+/// A price-register file: its first feature is of a price-register class ("RCN_..." of 2021,
+/// "RCW_..." of 2015, whatever the namespace prefix). Such a file belongs in the register's own working file, not in a
+/// project; false for any other file and for one that cannot be read.
+bool plik_rejestru_cen(const std::filesystem::path& plik);
+
 }  // namespace dira

@@ -37,6 +37,7 @@
 #include "model/opcje_wpisy.h"
 #include "model/xsd_schema.h"
 #include "common/ui/dialog_zapisu.h"
+#include "price_register/ui/panele_rejestru_cen.h"
 
 namespace dira {
 
@@ -102,6 +103,18 @@ bool zapisz_pozycje(Tmainfrm& okno) {
   return zapisz_pozycje_okna(okno.dir_user(), {max ? -1 : g.left(), g.top(), g.height(), g.width()});
 }
 
+void importuj_plik_gml(Tmainfrm& okno, const std::filesystem::path& plik, const interfejs_importu& ui) {
+  // The price register keeps its transactions in a working file of its own: its objects in a
+  // project are links to nothing there and are never shown.
+  if (!session().wersja_rcn && plik_rejestru_cen(plik)) {
+    if (importuj_do_rejestru_cen(okno.ramki(), plik))
+      toast("Plik " + plik.filename().string() + " jest plikiem rejestru cen: jego transakcje wczytano na zakładkę "
+            "\"Rejestr cen\", projekt pozostał bez zmian.");
+    return;
+  }
+  wczytaj_gml(okno.proj(), {plik, false, false, false, false}, ui);
+}
+
 void dodaj_import_gml(Tmainfrm& okno, QMenu* plik) {
   plik->addAction("Importuj GML (EGiB, BDOT, GESUT, PZP)", &okno, [&okno] {
         if (!okno.proj().Database()) {
@@ -119,7 +132,7 @@ void dodaj_import_gml(Tmainfrm& okno, QMenu* plik) {
           okno.init_framy();
         };
         kroki_importu_plikow k;
-        k.importuj = [&](const std::filesystem::path& p) { wczytaj_gml(okno.proj(), {p, false, false, false, false}, ui); };
+        k.importuj = [&](const std::filesystem::path& p) { importuj_plik_gml(okno, p, ui); };
         k.dostepny = [&okno](const std::filesystem::path& p) {
           if (plik_dostepny(p)) return true;
           QMessageBox::warning(&okno, okno.windowTitle(), q(msg_brak_dostepu_do_pliku(p)));

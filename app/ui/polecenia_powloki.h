@@ -19,10 +19,14 @@ class QWidget;
 namespace dira {
 
 class Tmainfrm;
+struct interfejs_importu;
 
 void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik);
 /// "Importuj GML (EGiB, BDOT, GESUT, PZP)": chosen files into the open project.
 void dodaj_import_gml(Tmainfrm& okno, QMenu* plik);
+/// One file of it: into the open project, but a price-register file (plik_rejestru_cen) into
+/// the register's own working file, its tab in front and the project untouched.
+void importuj_plik_gml(Tmainfrm& okno, const std::filesystem::path& plik, const interfejs_importu& ui);
 /// "Pomoc" with "Informacje o aktualizacjach" (the maker's news page in the web browser).
 void dodaj_pomoc(Tmainfrm& okno, QMenuBar* pasek);
 /// "Przywróć domyślne ustawienie okien" (the close then writes no layout) and "Zapamiętaj

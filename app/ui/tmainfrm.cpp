@@ -231,24 +231,19 @@ void Tmainfrm::ustaw_caption_programu() {
 }
 
 namespace {
-/// The frames init_framy reloads, in this order (then any other registered frame).
-constexpr std::string_view kolejnosc_init[] = {"fdzialki", "fosoby", "fbud", "fbudlok", "fatlas", "fdok",
-                                                "fgis",     "fadr_oso", "fadr_pis", "finfo_dz", "fgm", "frcw",
-                                                "fprace",   "foperat", "fpkt",     "fwfs"};
+/// The frames init_framy reloads, in this order (then any other registered frame; a frame of
+/// a working file of its own, as the price register's, has no init and stays as it is).
+constexpr std::string_view kolejnosc_init[] = {"fdzialki", "fosoby",   "fbud",     "fbudlok",  "fatlas", "fdok",
+                                                "fgis",     "fadr_oso", "fadr_pis", "finfo_dz", "fgm",    "fprace",
+                                                "foperat",  "fpkt",     "fwfs"};
 /// The frames that show the object ustaw_dane chose, in this order (then any other).
 constexpr std::string_view kolejnosc_danych[] = {"fdane", "flinki", "farch"};
-/// The price-register frame: reloaded in every configuration while its tab is shown.
-constexpr std::string_view rcw_new = "frcw_new";
 }  // namespace
 
 void Tmainfrm::init_framy() {
   auto* db = m_projekt->Database();
   if (!db) return;
-  if (!session().wersja_rcn)
-    for (const auto& nazwa : m_ramki.nazwy(kolejnosc_init))
-      if (nazwa != rcw_new) m_ramki.init(nazwa, *db);
-  const int rcn = m_pg1->indexOf(m_panele->strona("tab_rcw_new"));
-  if (rcn >= 0 && m_pg1->isTabVisible(rcn)) m_ramki.init(rcw_new, *db);
+  for (const auto& nazwa : m_ramki.nazwy(kolejnosc_init)) m_ramki.init(nazwa, *db);
 }
 
 void Tmainfrm::msg_brak_proj() {

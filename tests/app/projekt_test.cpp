@@ -252,6 +252,33 @@ TEST(WersjaGml, AnnouncedFromTheLinesBeforeTheFirstFeatureMember) {
   EXPECT_EQ(wersja_gml_pliku(dir / "f.txt"), 0);
 }
 
+TEST(PlikRejestruCen, KnownByItsFirstFeatureWhateverThePrefix) {
+  dira::test::temp_dir dir;
+  const auto dane = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data";
+  for (const char* f : {"price_register/transakcje_2021.gml", "price_register/transakcje_2015.gml"})
+    EXPECT_TRUE(plik_rejestru_cen(dane / f)) << f;
+  for (const char* f : {"gml/dzialka_2021.gml", "gml/dzialka_2015.gml", "gml/rzedne_2021.gml"})
+    EXPECT_FALSE(plik_rejestru_cen(dane / f)) << f;
+  struct {
+    const char* name;
+    const char* text;
+    bool expected;
+  } cases[] = {
+      {"one line, members", "<c><gml:featureMembers><x:RCN_Dokument gml:id=\"a\"/></gml:featureMembers></c>", true},
+      {"comment first", "<c><featureMember><!-- <egb:EGB_X> --><rcn:RCN_Transakcja>", true},
+      {"no prefix", "<c><featureMember>\n<RCN_Nieruchomosc>", true},
+      {"a register object first", "<c><featureMember><egb:EGB_DzialkaEwidencyjna/><rcn:RCN_Transakcja>", false},
+      {"the namespace alone", "<c xmlns:rcn=\"urn:rejestrcennieruchomosci\"><featureMember><egb:EGB_Budynek>", false},
+      {"no member", "<c><rcn:RCN_Transakcja>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dira::test::write_file(dir / "f.gml", c.text);
+    EXPECT_EQ(plik_rejestru_cen(dir / "f.gml"), c.expected);
+  }
+  EXPECT_FALSE(plik_rejestru_cen(dir / "brak.gml"));
+}
+
 /// A server client whose sign-in accepts one password ("czekaj": the server makes it wait).
 class klient_testowy : public kit::db::rest_client {
  public:

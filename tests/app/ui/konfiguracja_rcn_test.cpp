@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "app/import_gml.h"
+#include "app/ui/polecenia_powloki.h"
 #include "app/ui/projekt_z_pliku.h"
 #include "app/ui/tmainfrm.h"
 #include "app/wiersz_polecen.h"
@@ -121,6 +123,35 @@ TEST_F(KonfiguracjaRcn, TheFullProgramsPriceRegisterTakesTheRcnFileOfTheCommandL
   EXPECT_EQ(obiekty(okno), przed) << "nothing of the file in the open project";
   EXPECT_FALSE(session().wersja_rcn);
   EXPECT_NE(okno.fgis(), nullptr);
+}
+
+// "Importuj GML" of a price-register file into an open project: the transactions go into the
+// register's own working file and its tab comes forward; the project gets none of the file's
+// objects (they were links to nothing there). Another file still goes into the project.
+TEST_F(KonfiguracjaRcn, ImportingAPriceRegisterFileIntoAProjectFillsTheRegistersOwnFile) {
+  const auto dane = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data";
+  Tmainfrm okno(konf());
+  auto* f = okno.ramki().znajdz<Trcw_new_frame>("frcw_new");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(okno.db_open(dir / "powiat.kk5", false));
+  const int64_t przed = obiekty(okno);
+  std::vector<std::string> toasty;
+  session().toast = [&](std::string_view t) { toasty.emplace_back(t); };
+  importuj_plik_gml(okno, dane / "price_register/transakcje_2021.gml", {});
+  ASSERT_EQ(f->wiersze().size(), 2u);
+  EXPECT_EQ(f->grid()->model()->index(0, 0).data().toString(), "1412/2023/1");
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "dock_rcw");
+  EXPECT_EQ(obiekty(okno), przed) << "nothing of the file in the open project";
+  EXPECT_NE(std::find(toasty.begin(), toasty.end(),
+                      "Plik transakcje_2021.gml jest plikiem rejestru cen: jego transakcje wczytano na zakładkę "
+                      "\"Rejestr cen\", projekt pozostał bez zmian."),
+            toasty.end());
+  EXPECT_FALSE(session().wersja_rcn);
+
+  ustaw_importer_gml({});  // on this thread, without the import window
+  importuj_plik_gml(okno, dane / "gml/dzialka_2021.gml", {});
+  EXPECT_GT(obiekty(okno), przed) << "a register file goes into the project";
+  EXPECT_EQ(f->wiersze().size(), 2u);
 }
 
 TEST_F(KonfiguracjaRcn, TheReducedConfigurationHasNoDocumentsWhateverTheSavedLayoutShows) {
