@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/konwersje.h"
+#include "correspondence/lista_adresowa.h"
 #include "correspondence/opcje_wpisy.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
@@ -73,15 +74,6 @@ std::string data_pola(const kit::mem::table& t, std::string_view c) {
   return d ? data_txt(*d, 9) : std::string();
 }
 
-// "hh:nn" of a day fraction; an empty hour is midnight.
-std::string godzina_txt(const kit::value& v) {
-  const auto d = data_kol(v);
-  const double ulamek = d ? d->days - std::floor(d->days) : 0;
-  const int minuty = static_cast<int>(std::lround(ulamek * 24 * 60)) % (24 * 60);
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d:%02d", minuty / 60, minuty % 60);
-  return b;
-}
 
 // The whole number nearest, halves to the even neighbour.
 int zaokraglij(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -454,7 +446,7 @@ std::optional<std::string> zmienna_raportu_adr(const kontekst& k, kit::mem::tabl
     return s;
   }
   if (n == "data") return data_pola(t, "data");
-  if (n == "godz") return godzina_txt(t.find_field("godz") >= 0 ? t.get("godz") : kit::value{});
+  if (n == "godz") return godzina_spotkania(t.find_field("godz") >= 0 ? t.get("godz") : kit::value{});
   if (n == "nazwa_imiona_r") return nazwa_imiona_r(k, t);
   const std::string dz = pierwsza_dzialka(t);
   const std::pair<std::string_view, size_t> teryt[] = {{"woj", 2}, {"pow", 4}, {"gmi", 6}};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 
 #include "common/konwersje.h"
 #include "common/sql_mem.h"
@@ -260,6 +262,17 @@ bool zapisz_ustawienia_adr(kit::db::store& db, std::string_view nazwa, const ust
   n["Nazwa"] = nazwa_ustawien(nazwa);
   n["Opc"] = json;
   return db.add("Opcje", n) > 0;
+}
+
+std::string godzina_spotkania(const kit::value& godz) {
+  double dni = 0;
+  if (const auto* d = std::get_if<kit::date_time>(&godz)) dni = d->days;
+  else if (const auto* f = std::get_if<double>(&godz)) dni = *f;
+  else return {};
+  const int minuty = static_cast<int>(std::lround((dni - std::floor(dni)) * 24 * 60)) % (24 * 60);
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d:%02d", minuty / 60, minuty % 60);
+  return b;
 }
 
 }  // namespace dira

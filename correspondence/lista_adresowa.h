@@ -63,6 +63,10 @@ int uklad_adr(int projekt, std::optional<int> uzytkownika, int id_uzytkownika);
 /// A Polish postcode: six characters, the third "-", the others digits.
 bool kod_pocztowy_poprawny(std::string_view kod);
 
+/// The meeting hour of a row's `godz` (a day fraction or a date-time) as "hh:nn"; "" when the
+/// row has none, so that a letter without a meeting set prints no "00:00".
+std::string godzina_spotkania(const kit::value& godz);
+
 // ---------------------------------------------------------------- files
 
 /// The list written as a memory-table file (data/README.md); false when it cannot be written.

@@ -51,6 +51,11 @@ inline constexpr wpis_opcji<bool> adr_bold{"bold_adr{}", serwer, false};
 inline constexpr wpis_opcji<std::string_view> adr_koperta{"adr_koperta{}", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> zwr_szablon{"zwr_szablon{}", serwer, "poczta polska - żółta"};
 inline constexpr wpis_opcji<std::string_view> zwr_data{"zwr_data{}", serwer, ""};
+/// The options of the meeting-data import: the summary remark and its template, and the file's
+/// encoding ("{}" the user id).
+inline constexpr wpis_opcji<bool> adr_imp_data{"adr_imp_data", serwer, true};
+inline constexpr wpis_opcji<std::string_view> adr_imp_data_txt{"adr_imp_data_txt", serwer, ""};
+inline constexpr wpis_opcji<bool> adr_imp_utf8{"adr_imp_utf8{}", serwer, false};
 /// The hybrid-mail batch's boxes "imię i nazwisko w polu "Firma"" and "połącz pisma ...".
 inline constexpr wpis_opcji<bool> neolist_firma{"neolist_firma", serwer, false};
 inline constexpr wpis_opcji<bool> neolist_polacz{"neolist_polacz", serwer, false};

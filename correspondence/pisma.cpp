@@ -10,6 +10,7 @@
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
+#include "correspondence/lista_adresowa.h"
 #include "common/magazyn_opcji.h"
 #include "common/sql_mem.h"
 #include "correspondence/pisma_wspolne.h"
@@ -52,15 +53,6 @@ std::string data_pola(kit::mem::table& t, std::string_view c) {
   return d ? data_txt(*d, 9) : std::string();
 }
 
-/// "hh:nn" of a day fraction; an empty hour is midnight.
-std::string godzina_txt(const kit::value& v) {
-  const auto d = data_kol(v);
-  double ulamek = d ? d->days - std::floor(d->days) : 0;
-  int minuty = static_cast<int>(std::lround(ulamek * 24 * 60)) % (24 * 60);
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d:%02d", minuty / 60, minuty % 60);
-  return b;
-}
 
 
 
@@ -171,7 +163,7 @@ std::string lista_z_adresem(const zrodla_pisma& z, bool z_godzina) {
   h += "<br><ol start=\"1\">";
   for (const auto& o : z.grupa) {
     h += "<li>" + html_txt(o.nazwa) + "; " + html_txt(o.adres);
-    if (z_godzina) h += "; godzina: " + godzina_txt(o.godz);
+    if (const std::string g = z_godzina ? godzina_spotkania(o.godz) : std::string(); !g.empty()) h += "; godzina: " + g;
     h += "</li>";
   }
   return h + "</ol><br></body></html>";
@@ -295,7 +287,7 @@ std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& t, st
   if (n == "m_spot") return tekst(kol(t, "miejsce"));
   if (n == "data_odb") return tekst(data_pola(t, "data_odbioru"));
   if (n == "data") return tekst(data_pola(t, "data"));
-  if (n == "godz") return tekst(godzina_txt(t.find_field("godz") >= 0 ? t.get("godz") : kit::value{}));
+  if (n == "godz") return tekst(godzina_spotkania(t.find_field("godz") >= 0 ? t.get("godz") : kit::value{}));
   if (n == "akt_data") return tekst(data_txt(z.dzis.days >= 100 ? z.dzis : kit::json::now_local(), 9));
   if (n == "lp") return tekst(std::to_string(t.find_field("lp") >= 0 && !t.is_null("lp") ? t.as_int("lp") : 0));
   if (n == "numer_dz_numer_kw") {

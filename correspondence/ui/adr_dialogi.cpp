@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
+#include <QPlainTextEdit>
+#include <QUrl>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -29,6 +32,7 @@
 #include <cmath>
 
 #include "common/konwersje.h"
+#include "common/opcje_wpisy.h"
 #include "common/session.h"
 #include "correspondence/opcje_wpisy.h"
 #include "correspondence/punkty_listy.h"
@@ -671,6 +675,57 @@ Tpyt_godz1_dlg::Tpyt_godz1_dlg(QWidget* parent) : QDialog(parent) {
 }
 
 // ---------------------------------------------------------------- parcel kind
+
+// ---------------------------------------------------------------- meeting-data import
+
+Tadr_imp_data_godz_dlg::Tadr_imp_data_godz_dlg(magazyn_opcji& opcje, std::string id_usera, QWidget* parent)
+    : QDialog(parent), m_opcje(opcje), m_id(std::move(id_usera)) {
+  setObjectName("Tadr_imp_data_godz_dlg");
+  setWindowTitle("Import daty, godziny i miejsca spotkania");
+  auto* l = new QVBoxLayout(this);
+  cx_uwagi = new QCheckBox("wstawiaj do pola \"Uwagi\" zbiorczy tekst z informacją o spotkaniu(ach) w postaci:", this);
+  l->addWidget(cx_uwagi);
+  mem_uwagi = new QPlainTextEdit(this);
+  mem_uwagi->setObjectName("mem_uwagi");
+  l->addWidget(mem_uwagi);
+  cx_cls = new QCheckBox("wyczyść zawartość pola \"Uwagi\" przed importem", this);
+  l->addWidget(cx_cls);
+  cx_utf8 = new QCheckBox("plik kodowany w formacie UTF8", this);
+  l->addWidget(cx_utf8);
+  l->addWidget(new QLabel("Format pliku: id_dzialki;dd.mm.rrrr;gg:mm;miejsce_spotkania;uwagi;opis_dodatkowy", this));
+  cx_utf8->setChecked(m_opcje.czytaj(opc::adr_imp_utf8, m_id));
+  cx_uwagi->setChecked(m_opcje.czytaj(opc::adr_imp_data));
+  const std::string szablon = m_opcje.czytaj(opc::adr_imp_data_txt);
+  mem_uwagi->setPlainText(q(szablon.empty() ? std::string(szablon_uwag_spotkania) : szablon));
+  otworz_strone = [](const QString& adres) { QDesktopServices::openUrl(QUrl(adres)); };
+  auto* b = przyciski(this, [this] { zatwierdz(); });
+  btn_pomoc = b->addButton("Pomoc", QDialogButtonBox::HelpRole);
+  connect(btn_pomoc, &QPushButton::clicked, this, [this] {
+    QString adres = q(m_opcje.czytaj(opc::adres_pomocy));
+    if (adres.isEmpty()) return;
+    if (!adres.endsWith('/')) adres += '/';
+    otworz_strone(adres + "porady/jak-wstawic-do-pisma-zbiorcza-liste-spotkan-jesli-zawiadamiana-osoba-posiada-kilka-dzialek");
+  });
+  l->addWidget(b);
+}
+
+opcje_importu_terminow Tadr_imp_data_godz_dlg::opcje() const {
+  std::string szablon = s(mem_uwagi->toPlainText());
+  // The memo's one closing line break is not part of the remark.
+  if (szablon.ends_with("\r\n")) szablon.resize(szablon.size() - 2);
+  else if (szablon.ends_with('\n')) szablon.pop_back();
+  return {.uwagi = cx_uwagi->isChecked(), .szablon = szablon, .cls = cx_cls->isChecked(), .utf8 = cx_utf8->isChecked()};
+}
+
+void Tadr_imp_data_godz_dlg::zatwierdz() {
+  m_opcje.razem(miejsce_opcji::serwer, [this] {
+    m_opcje.ustaw(opc::adr_imp_data, cx_uwagi->isChecked());
+    m_opcje.ustaw(opc::adr_imp_utf8, cx_utf8->isChecked(), m_id);
+    m_opcje.ustaw(opc::adr_imp_data_txt, s(mem_uwagi->toPlainText()));
+  });
+  ok = true;
+  accept();
+}
 
 Tadr_zmien_typ_adr_dlg::Tadr_zmien_typ_adr_dlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Zmiana typu działki");

@@ -12,6 +12,7 @@
 
 #include "correspondence/dodawanie_osob.h"
 #include "correspondence/lista_adresowa.h"
+#include "correspondence/wymiana_adr.h"
 #include "kit/memtable/table.h"
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -34,6 +36,8 @@ class table_model;
 }  // namespace kit::ui
 
 namespace dira {
+
+class magazyn_opcji;
 
 struct kontekst_panelu;
 
@@ -169,6 +173,31 @@ class Tpyt_godz1_dlg : public QDialog {
   QTimeEdit* cxtime = nullptr;
   bool ok = false;
 };
+
+/// "Import daty, godziny i miejsca spotkania": the options of the meeting-data import, read
+/// from the user's options and written back by OK.
+class Tadr_imp_data_godz_dlg : public QDialog {
+ public:
+  /// `opcje`: the user's store; `id_usera` names the user's own encoding choice.
+  Tadr_imp_data_godz_dlg(magazyn_opcji& opcje, std::string id_usera, QWidget* parent = nullptr);
+  /// The import's options as the dialog holds them (the template without one closing line break).
+  opcje_importu_terminow opcje() const;
+  QCheckBox *cx_uwagi = nullptr, *cx_cls = nullptr, *cx_utf8 = nullptr;
+  QPlainTextEdit* mem_uwagi = nullptr;
+  QPushButton* btn_pomoc = nullptr;
+  bool ok = false;
+  /// Opens the help page (the desktop's browser unless a test replaces it).
+  std::function<void(const QString& adres)> otworz_strone;
+
+ private:
+  void zatwierdz();
+  magazyn_opcji& m_opcje;
+  std::string m_id;
+};
+
+/// The remark template the meeting-data import starts with.
+inline constexpr const char* szablon_uwag_spotkania =
+    "- dz. [nr_dz], obręb [obreb], KW [kw], dnia [data] o godz. [godz], miejsce spotkania [miejsce]";
 
 /// "Zmiana typu działki".
 class Tadr_zmien_typ_adr_dlg : public QDialog {

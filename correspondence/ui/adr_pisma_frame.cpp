@@ -360,6 +360,15 @@ void Tadr_pisma_frame::zapisz_all(bool druk, bool rtf, bool zaz, bool operat) {
   kit::mem::table* t = tadr();
   if (!t || !t->active() || t->record_count() == 0) return;
   zapisz_edycje();
+  // The order the list shows, its filter and sorting included.
+  const auto ids = m_adresy->sort_order(zaz ? 1 : 0, false);
+  // Nobody to write to: said, and no file of an empty page is made.
+  if (ids.empty()) {
+    m_k->informacja(zaz ? QStringLiteral("Nie zaznaczono żadnej osoby na liście adresowej - zaznacz osoby, do "
+                                         "których mają być pisma.")
+                        : QStringLiteral("Lista adresowa nie zawiera osób, do których mają być pisma."));
+    return;
+  }
   fs::path plik;
   if (!druk && !operat) {
     const QString f = rtf ? m_k->plik_zapisu(QStringLiteral("Plik RTF|*.rtf"), QStringLiteral("rtf"))
@@ -368,8 +377,6 @@ void Tadr_pisma_frame::zapisz_all(bool druk, bool rtf, bool zaz, bool operat) {
     plik = plik_z_rozszerzeniem(f.toStdString(), rtf ? ".rtf" : ".pdf");
   }
   kursor_zajety kz;
-  // The order the list shows, its filter and sorting included.
-  const auto ids = m_adresy->sort_order(zaz ? 1 : 0, false);
   kit::text::rich_document razem;
   polacz_pisma(*t, ids, razem);
   if (druk) {

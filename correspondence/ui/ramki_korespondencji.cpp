@@ -24,6 +24,7 @@
 #include "map_service/mapa_listy.h"
 #include "map_service/usluga_mapy.h"
 #include "model/dzialki.h"
+#include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/srv_rekordy.h"
 
@@ -130,7 +131,13 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
                        }})) {
     r.adresy = fa;
     fa->init();
-    dodaj_wymiane_adr(*fa, ka);
+    // The meeting-data import asks its options first; without OK nothing is read.
+    dodaj_wymiane_adr(*fa, ka, [ka](QWidget* rodzic) -> std::optional<opcje_importu_terminow> {
+      Tadr_imp_data_godz_dlg d(opcje_sesji(), std::to_string(session().akt_user_id), rodzic);
+      ka->wykonaj(d);
+      if (!d.ok) return std::nullopt;
+      return d.opcje();
+    });
     dodaj_wysylke_pp(*fa, ka, {.dir_common = dir_common, .dir_user = dir_user});
     dodaj_sledzenie(*fa, ka, mapa_listy([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); }));
     // The letters of the list's parties, beside it.

@@ -204,6 +204,14 @@ void merge_part(QTextDocument& d, const rich_document::resolver& value_of, bool 
     const QTextCharFormat plain = plain_of(it->format);
     c.removeSelectedText();
     c.setCharFormat(plain);
+    // A field that comes out empty at the start of a line takes the separator after it along:
+    // "[place], dnia [date]" without a place is "dnia ...", not ", dnia ...".
+    if ((!v || (v->kind == rich_document::merge_value::kinds::text && v->text.isEmpty())) &&
+        c.positionInBlock() == 0 && c.block().text().startsWith(QLatin1String(", "))) {
+      QTextCursor sep(c);
+      sep.setPosition(c.position() + 2, QTextCursor::KeepAnchor);
+      sep.removeSelectedText();
+    }
     if (!v) continue;
     switch (v->kind) {
       case rich_document::merge_value::kinds::text: {

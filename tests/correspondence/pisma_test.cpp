@@ -147,7 +147,7 @@ TEST_F(mala_lista, FieldsOfThePartysRowAndOfTheProject) {
       {1, "data", "03.03.2026"},  // the named rule writes the column's date
       {2, "data", ""},
       {1, "godz", "09:30"},
-      {3, "godz", "00:00"},
+      {3, "godz", ""},  // no meeting set: no hour (it printed "00:00")
       {1, "lp", "4"},
       {3, "lp", "0"},
       {1, "akt_data", "19.03.2026"},
@@ -204,6 +204,10 @@ TEST_F(mala_lista, GroupFieldsListTheOtherPartiesOfTheMainParcelEscaped) {
             "<html><head><meta http-equiv=\"Content-type\" content=\"text/html; charset=UTF-8\"></head><body>"
             "<br><ol start=\"1\"><li>Gmina Ćmielów; 1; 27-440 Ćmielów; godzina: 10:15</li>"
             "<li>Kowalski &amp; &lt;Syn&gt; Jan; Długa 5 m.7; 00-950 Łódź; godzina: 09:30</li></ol><br></body></html>");
+  // A party without a meeting hour is listed without "godzina:".
+  const auto wszyscy = pole(3, "otrzymuja_lista_godz", false);
+  ASSERT_TRUE(wszyscy);
+  EXPECT_NE(wszyscy->find("<li>Adamska Ewa; Polna 2; 11-111 Wieś</li>"), std::string::npos) << *wszyscy;
 
   // The tables merged into a letter: every name and address as typed, one row per party.
   for (const char* tab : {"otrzymuja_tab", "otrzymuja_tab2", "otrzymuja_tab3"}) {

@@ -6,14 +6,19 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 
 #include "common/konwersje.h"
+#include "common/opcje_wpisy.h"
 #include "correspondence/lista_adresowa.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "kit/db/store.h"
+#include "../../reports/magazyn_testowy.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 
@@ -172,6 +177,61 @@ TEST(Pytania, EnterTakesTheTypedDateOrTime) {
   Tpyt_godz1_dlg anulowana;
   anulowana.reject();
   EXPECT_FALSE(anulowana.ok);
+}
+
+// The meeting-data import's options: the defaults on a user without them, OK storing them for
+// the next import (the encoding the user's own), the template handed on without its closing
+// line break, "Pomoc" the help page under the address set.
+TEST(DialogImportuTerminow, OptionsComeFromTheUsersStoreAndOkStoresThem) {
+  auto opcje = std::make_unique<test::magazyn_testowy>();
+  {
+    Tadr_imp_data_godz_dlg d(*opcje, "7");
+    EXPECT_EQ(d.windowTitle(), "Import daty, godziny i miejsca spotkania");
+    EXPECT_TRUE(d.cx_uwagi->isChecked());
+    EXPECT_FALSE(d.cx_cls->isChecked());
+    EXPECT_FALSE(d.cx_utf8->isChecked());
+    EXPECT_EQ(d.mem_uwagi->toPlainText(),
+              "- dz. [nr_dz], obręb [obreb], KW [kw], dnia [data] o godz. [godz], miejsce spotkania [miejsce]");
+    d.cx_uwagi->setChecked(false);
+    d.cx_utf8->setChecked(true);
+    d.cx_cls->setChecked(true);
+    d.mem_uwagi->setPlainText("spotkanie [data] [godz]\n");
+    const auto o = d.opcje();
+    EXPECT_FALSE(o.uwagi);
+    EXPECT_TRUE(o.cls);
+    EXPECT_EQ(o.utf8, std::optional<bool>(true));
+    EXPECT_EQ(o.szablon, "spotkanie [data] [godz]");
+    for (auto* b : d.findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+    EXPECT_TRUE(d.ok);
+  }
+  EXPECT_EQ(opcje->zapisy, 1) << "the three options in one save";
+  EXPECT_FALSE(opcje->czytaj(opc::adr_imp_data));
+  EXPECT_TRUE(opcje->czytaj(opc::adr_imp_utf8, "7"));
+  EXPECT_FALSE(opcje->czytaj(opc::adr_imp_utf8, "8")) << "the encoding is each user's own";
+  Tadr_imp_data_godz_dlg again(*opcje, "7");
+  EXPECT_FALSE(again.cx_uwagi->isChecked());
+  EXPECT_TRUE(again.cx_utf8->isChecked());
+  EXPECT_FALSE(again.cx_cls->isChecked()) << "the clearing is asked each time";
+  EXPECT_EQ(again.mem_uwagi->toPlainText(), "spotkanie [data] [godz]\n");
+  EXPECT_FALSE(Tadr_imp_data_godz_dlg(*opcje, "8").cx_utf8->isChecked());
+
+  // Cancel stores nothing.
+  {
+    Tadr_imp_data_godz_dlg d(*opcje, "7");
+    d.cx_uwagi->setChecked(true);
+    for (auto* b : d.findChildren<QPushButton*>())
+      if (b->text() == "Anuluj") b->click();
+    EXPECT_FALSE(d.ok);
+  }
+  EXPECT_FALSE(opcje->czytaj(opc::adr_imp_data));
+
+  static_cast<magazyn_opcji&>(*opcje).ustaw(opc::adres_pomocy, "https://pomoc.example");
+  QString otwarta;
+  again.otworz_strone = [&](const QString& a) { otwarta = a; };
+  again.btn_pomoc->click();
+  EXPECT_EQ(otwarta, "https://pomoc.example/porady/"
+                     "jak-wstawic-do-pisma-zbiorcza-liste-spotkan-jesli-zawiadamiana-osoba-posiada-kilka-dzialek");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include "correspondence/dodawanie_osob.h"
 #include "correspondence/opcje_wpisy.h"
 #include "correspondence/operat.h"
+#include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/edit_pismo_dlg.h"
@@ -42,6 +45,7 @@
 #include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -169,6 +173,17 @@ TEST_F(PismaPanelu, LettersAreMadeEditedStoredAndSavedAsOnePdf) {
   EXPECT_EQ(p->pismo.page_count(), 1);
   EXPECT_EQ(pismo_w_projekcie(id, dir / "p.kk5"), tadr.as_text("pismo"));
 
+  // Nobody marked: said, and no file of an empty page (nor a filing) is made.
+  for (const bool operat : {false, true}) {
+    const size_t przed = informacje.size();
+    p->zapisz_all(false, false, true, operat);
+    ASSERT_EQ(informacje.size(), przed + 1);
+    EXPECT_EQ(informacje.back(), QStringLiteral("Nie zaznaczono żadnej osoby na liście adresowej - zaznacz osoby, do "
+                                                "których mają być pisma."));
+  }
+  EXPECT_FALSE(fs::exists(dir / "pisma.pdf"));
+  EXPECT_FALSE(fs::exists(dir / "rap.pdf"));
+
   // All letters as one PDF; the name's extension becomes ".pdf".
   p->zapisz_all(false, false, false, false);
   const fs::path pdf = dir / "pisma.pdf";
@@ -199,6 +214,51 @@ TEST_F(PismaPanelu, LettersAreMadeEditedStoredAndSavedAsOnePdf) {
   EXPECT_EQ(pytania.back(), QStringLiteral("Na pewno usunąć treści wszystkich pism?"));
   EXPECT_EQ(pismo_w_projekcie(id, dir / "p.kk5"), "");
   EXPECT_TRUE(p->pismo.empty());
+}
+
+// "Importuj datę, godzinę i miejsce spotkania ...": its options dialog comes first; cancelled,
+// nothing is read; with OK the file's meeting goes into every party row of the parcel, with the
+// summary remark from the template typed there.
+TEST_F(PismaPanelu, TheMeetingImportTakesTheOptionsOfItsDialog) {
+  auto& tadr = r.adresy->tadr;
+  tadr.first();
+  // A party of several parcels lists them all, parted by ", ".
+  const std::string idd = tadr.as_text("id_dz").substr(0, tadr.as_text("id_dz").find(','));
+  ASSERT_FALSE(idd.empty());
+  const auto tej_dzialki = [&] { return (tadr.as_text("id_dz") + ", ").find(idd + ", ") != std::string::npos; };
+  int wiersze_dzialki = 0;
+  for (tadr.first(); !tadr.eof(); tadr.next()) wiersze_dzialki += tej_dzialki();
+  test::write_file(dir / "terminy.txt", idd + ";05.03.2026;09:30;pod sklepem\r\n");
+  auto& kp = r.adresy->kontekst_ramki();
+  kp.plik_odczytu = [this](const QString&, const QString&) { return QString::fromStdString((dir / "terminy.txt").string()); };
+  int pytan = 0;
+  bool zatwierdz = false;
+  kp.wykonaj = [&](QDialog& dlg) {
+    ++pytan;
+    auto& d = dynamic_cast<Tadr_imp_data_godz_dlg&>(dlg);
+    d.cx_uwagi->setChecked(true);
+    d.cx_cls->setChecked(true);
+    d.mem_uwagi->setPlainText(QStringLiteral("spotkanie [data] o [godz], [miejsce]\r\n"));
+    for (auto* b : d.findChildren<QPushButton*>())
+      if (b->text() == (zatwierdz ? QStringLiteral("OK") : QStringLiteral("Anuluj"))) b->click();
+  };
+  auto* import = r.adresy->findChild<QAction*>("btn_import_data_txt");
+  ASSERT_TRUE(import);
+  import->trigger();
+  EXPECT_EQ(pytan, 1);
+  for (tadr.first(); !tadr.eof(); tadr.next()) EXPECT_EQ(tadr.as_text("miejsce"), "") << "cancelled: nothing read";
+
+  zatwierdz = true;
+  import->trigger();
+  EXPECT_EQ(pytan, 2);
+  int zmienione = 0;
+  for (tadr.first(); !tadr.eof(); tadr.next()) {
+    if (!tej_dzialki()) continue;
+    ++zmienione;
+    EXPECT_EQ(tadr.as_text("miejsce"), "pod sklepem");
+    EXPECT_EQ(tadr.as_text("uwagi"), "spotkanie 05.03.2026 o 09:30, pod sklepem");
+  }
+  EXPECT_EQ(zmienione, wiersze_dzialki);
 }
 
 TEST_F(PismaPanelu, CancellingTheTemplateChangesNoLetter) {

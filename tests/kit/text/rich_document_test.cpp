@@ -178,6 +178,37 @@ TEST_F(rich_document_test, merge_fills_every_field_by_kind_and_keeps_the_run_for
   EXPECT_EQ(e.body().toPlainText(), u"Szanowny Pan ,\n\nZawiadamiam o czynnościach"_s);
 }
 
+// A place left empty at the start of a line leaves no ", " before the date; elsewhere, and
+// with a place, the text stays as the template has it.
+TEST_F(rich_document_test, an_empty_field_opening_a_line_takes_the_separator_after_it_along) {
+  struct {
+    const char* name;
+    std::optional<QString> place;
+    const char* before;
+    QString expected;
+  } cases[] = {
+      {"no value", std::nullopt, "", u"dnia 03.03.2026"_s},
+      {"empty text", u""_s, "", u"dnia 03.03.2026"_s},
+      {"a place", u"Leszno"_s, "", u"Leszno, dnia 03.03.2026"_s},
+      {"not at the line's start", u""_s, "Biuro ", u"Biuro , dnia 03.03.2026"_s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rich_document d;
+    QTextCursor k(&d.header());
+    k.insertText(QString::fromUtf8(c.before));
+    rich_document::insert_field(k, u"wykonawca"_s, u"wykonawca"_s);
+    k.insertText(u", dnia "_s);
+    rich_document::insert_field(k, u"akt_data"_s, u"aktualna data"_s);
+    d.merge([&](QStringView n) -> std::optional<mv> {
+      if (n == u"akt_data") return mv{.text = u"03.03.2026"_s};
+      if (c.place) return mv{.text = *c.place};
+      return std::nullopt;
+    });
+    EXPECT_EQ(d.header().toPlainText(), c.expected);
+  }
+}
+
 TEST_F(rich_document_test, a_merge_keeping_unknown_fields_leaves_them_as_they_stand) {
   rich_document d;
   letter_template(d);
