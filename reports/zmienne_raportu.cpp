@@ -587,9 +587,11 @@ struct resolver {
       v = d.days > 100 ? data_txt(d, 9) : std::string();
     }
     // The head data of the protocols: the project's, else the user's.
-    if (n == "pg_geodeta" || n == "geodeta_nr_upraw" || n == "pg_osrodek") {
+    if (n == "pg_geodeta" || n == "geodeta_nr_upraw" || n == "pg_osrodek" || n == "pg_osrodek_w") {
       const naglowek_protokolu h = czytaj_naglowek_protokolu(opcje, {});
       v = n == "pg_geodeta" ? h.geodeta : n == "geodeta_nr_upraw" ? h.nr_upraw : h.osr;
+      // The office with its "w" before it, nothing without one: no "... Kartograficznej w .".
+      if (n == "pg_osrodek_w") v = h.osr.empty() ? std::string() : " w " + h.osr;
     }
     if (n == "numery_dzialek") v = s.numery_dzialek;
     if (konczy(n, "-2") && n.size() > 2) v = kol(s.trap2, n.substr(0, n.size() - 2));

@@ -496,6 +496,14 @@ TEST_F(ProtokolPrzyj, TheDescribedNeighboursFollowTheRangeAndThePrintedPointsThe
   std::string tekst = wyjscie("pdftotext -raw '" + pdf.string() + "' -");
   for (size_t p; (p = tekst.find('\n')) != std::string::npos;) tekst[p] = ' ';
   EXPECT_EQ(tekst.find('|'), std::string::npos);
+  // No office set: the sentence ends after its name, with no "w ." left.
+  EXPECT_NE(tekst.find("Kartograficznej."), std::string::npos) << tekst;
+  EXPECT_EQ(tekst.find("Kartograficznej w"), std::string::npos) << tekst;
+  test::magazyn_testowy z_osrodkiem;
+  static_cast<magazyn_opcji&>(z_osrodkiem).ustaw(opc::rap_prot_osr, "Lesznie");
+  kontekst k_osr = k;
+  k_osr.opcje = &z_osrodkiem;
+  EXPECT_EQ(wartosc_zmiennej(k_osr, m_s, "pg_osrodek_w"), " w Lesznie");
   m_s.trap.set_filtered(false);
   for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next())
     for (const auto& p : odcinki_pkt(m_s.trap.as_text("pkt")))

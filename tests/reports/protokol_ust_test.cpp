@@ -502,6 +502,20 @@ TEST_F(ProtokolUst, TheProtocolsPdfShowsEachPairsOwnersAndSharesAsTheFileNamesTh
   ASSERT_TRUE(kit::report::export_pdf(doc, pdf, {}));
   const std::string tekst = wyjscie("pdftotext -layout '" + pdf.string() + "' -");
 
+  // The main parcel's own land register, as the file gives it, is printed beside it on every
+  // pair's row, besides where a neighbour has the same register.
+  const std::string kw_glownej = tekst_xpath("string(//" + lokalnie("EGB_DzialkaEwidencyjna") + "[" +
+                                             lokalnie("idDzialki") + "='" + glowna + "']/" + lokalnie("numerKW") + ")");
+  ASSERT_EQ(kw_glownej, "WA1G/00000001/1");
+  int wiersze = 0, sasiednie = 0;
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+    ++wiersze;
+    sasiednie += m_s.trap.as_text("kw").find(kw_glownej) != std::string::npos;
+  }
+  int wydrukowane = 0;
+  for (size_t p = tekst.find(kw_glownej); p != std::string::npos; p = tekst.find(kw_glownej, p + 1)) ++wydrukowane;
+  EXPECT_EQ(wydrukowane, wiersze + sasiednie) << tekst;
+
   int sprawdzone = 0;
   for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
     const std::string idd = m_s.trap.as_text("idd"), wa = m_s.trap.as_text("wlasc_adr");
