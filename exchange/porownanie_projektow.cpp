@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/sql_mem.h"
 #include "kit/db/store.h"
@@ -122,6 +123,11 @@ void krok_udzialu(strona& s, const obiekt& o, const std::string& klasa_udzialu, 
   if (t && !t->rows.empty()) id = std::get<int64_t>(t->rows[0][0]);
 }
 
+std::string nazwa_obiektu(const kontekst& k, const obiekt& o) {
+  if (o.typ == "EGB_DzialkaEwidencyjna" && !o.idd.empty()) return "dz. " + id_dz_czesc(o.idd, czesc_id::numer, k.ar_map);
+  return o.idd;
+}
+
 bool ta_sama_chwila(const obiekt& a, const obiekt& b) {
   if (!a.chwila && !b.chwila) return a.wersja == b.wersja;  // both empty (or alike unreadable)
   if (!a.chwila || !b.chwila) return false;
@@ -150,19 +156,21 @@ std::vector<roznica_obiektu> porownaj_projekty(const kontekst& k, kit::db::store
   strona sa(k, *k.Database), sb(k, b);
   for (const auto& [klucz, oa] : ta)
     if (!tb.contains(klucz)) {
-      roznica_obiektu r{rodzaj_roznicy::tylko_w_a, oa.id, -1, klucz, sa.obreby(oa.idd), oa.typ, nazwa_b + ": brak obiektu"};
+      roznica_obiektu r{rodzaj_roznicy::tylko_w_a, oa.id, -1, klucz, sa.obreby(oa.idd), oa.typ, nazwa_b + ": brak obiektu",
+                        nazwa_obiektu(k, oa)};
       krok_udzialu(sa, oa, klasa_udzialu, r.opis, r.id_a);
       wynik.push_back(std::move(r));
     }
   for (const auto& [klucz, ob] : tb) {
     const auto it = ta.find(klucz);
     if (it == ta.end()) {
-      roznica_obiektu r{rodzaj_roznicy::tylko_w_b, -1, ob.id, klucz, sb.obreby(ob.idd), ob.typ, nazwa_a + ": brak obiektu"};
+      roznica_obiektu r{rodzaj_roznicy::tylko_w_b, -1, ob.id, klucz, sb.obreby(ob.idd), ob.typ, nazwa_a + ": brak obiektu",
+                        nazwa_obiektu(k, ob)};
       krok_udzialu(sb, ob, klasa_udzialu, r.opis, r.id_b);
       wynik.push_back(std::move(r));
     } else if (!ta_sama_chwila(it->second, ob)) {
       roznica_obiektu r{rodzaj_roznicy::inna_wersja, it->second.id, ob.id, klucz, sb.obreby(ob.idd), ob.typ,
-                        "Zmiana wersji obiektu\r\nA: " + it->second.wersja + "\r\nB: " + ob.wersja};
+                        "Zmiana wersji obiektu\r\nA: " + it->second.wersja + "\r\nB: " + ob.wersja, nazwa_obiektu(k, ob)};
       krok_udzialu(sb, ob, klasa_udzialu, r.opis, r.id_b);
       krok_udzialu(sa, it->second, klasa_udzialu, r.opis, r.id_a);
       wynik.push_back(std::move(r));

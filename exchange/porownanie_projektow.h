@@ -47,6 +47,9 @@ struct roznica_obiektu {
   std::string obreb;   ///< the precinct's name
   std::string klasa;   ///< the object's class (Typ)
   std::string opis;  ///< of a share also "Podmiot: " its owners and "Przedmiot: " its unit, per side
+  /// The object as the panels name it: a parcel "dz. 242/3", a building, premises, land use or
+  /// contour by its identifier; "" for an object without one (shown by its class).
+  std::string nazwa = {};
 };
 
 /// The differences: first A's objects missing in B, then, in B's key order, B's objects

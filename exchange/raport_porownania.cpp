@@ -26,7 +26,7 @@ class wiersze_raportu : public rep::dataset {
     if (eof()) return {};
     const auto& r = *m_w[m_i];
     if (name == u"gml_id") return QString::fromStdString(r.gml_id);
-    if (name == u"war") return QString::fromStdString(r.klasa);
+    if (name == u"war") return QString::fromStdString(r.nazwa.empty() ? r.klasa : r.nazwa);
     if (name == u"uwagi") return QString::fromStdString(r.opis).replace("\r\n", "\n");
     return {};
   }

@@ -1,5 +1,6 @@
 #include "model/slowniki.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -313,5 +314,16 @@ std::string dok_rodzaj_opis(int code) {
 
 std::string rodzaj_prawa_opis(std::string_view code) { return szukaj(prawa, code); }
 std::string rodzaj_wladania_opis(std::string_view code) { return szukaj(wladania, code); }
+
+std::string bud_funkcja_podpis(std::string_view code) {
+  if (std::string t = szukaj(funkcje, code); !t.empty()) return t;
+  // The register's form: the class's four digits, a point, a capital and small letters.
+  auto cyfra = [](char c) { return c >= '0' && c <= '9'; };
+  auto mala = [](char c) { return c >= 'a' && c <= 'z'; };
+  if (code.size() < 6 || code[4] != '.' || !std::all_of(code.begin(), code.begin() + 4, cyfra) || code[5] < 'A' ||
+      code[5] > 'Z' || !std::all_of(code.begin() + 6, code.end(), mala))
+    return {};
+  return szukaj(kst, code.substr(0, 4));
+}
 
 }  // namespace dira

@@ -41,6 +41,11 @@ std::string bud_funkcja15_opis(std::string_view code, const kodek_obj& schemat);
 /// ("110") or a 2021 letter ("m") gives "budynek mieszkalny"; anything else comes back as is.
 std::string bud_rodzaj_opis(std::string_view code, const kodek_obj& schemat);
 std::string bud_pewnosc_daty_opis(std::string_view code);
+
+/// The caption of a building's main function code as a list shows it: the detailed function
+/// ("1110.Dj": "budynek jednorodzinny"), else for a detailed code of the register's form not
+/// listed the caption of its class ("1242.Gr": "garaż"); "" for anything else.
+std::string bud_funkcja_podpis(std::string_view code);
 std::string bud_przyczyna_rozbiorki_opis(std::string_view code);
 std::string bud_stan_uzytkowania_opis(std::string_view code);
 

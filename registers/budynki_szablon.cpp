@@ -183,6 +183,11 @@ bool przygotuj_raport_budynkow(const kontekst& k, const std::vector<int64_t>& id
   return e.prepare(t, doc, false);
 }
 
+std::string nazwa_pliku_karty(std::string_view id) {
+  const std::string czysta = plik_nazwa_czysta(id, true);
+  return czysta.empty() ? std::string("Informacja_z_EGiB") : "Informacja_z_EGiB_" + czysta;
+}
+
 std::string nazwa_raportu_budynkow(const std::vector<std::string>& idb) {
   if (idb.size() == 1) return "raport_bud_" + plik_nazwa_czysta(idb.front(), true);
   return "raport_bud";

@@ -72,4 +72,8 @@ bool przygotuj_raport_budynkow(const kontekst& k, const std::vector<int64_t>& id
 /// file name, else "raport_bud".
 std::string nazwa_raportu_budynkow(const std::vector<std::string>& idb);
 
+/// The name a building's or premises' sheet is offered to be saved under (without extension):
+/// "Informacja_z_EGiB_" and the object's id made fit for a file name, else "Informacja_z_EGiB".
+std::string nazwa_pliku_karty(std::string_view id);
+
 }  // namespace dira

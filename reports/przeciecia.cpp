@@ -51,6 +51,9 @@ wynik_przeciecia przeciecie_dzialek(const kontekst& k, stan_raportu& s, const op
     s.trap.add_field({kol, ftype::text, dl});
   s.trap.add_field({"dl", ftype::float64});
   s.trap.add_field({"pow_przec", ftype::float64});
+  // As printed: with a point, as the table's areas of the register are.
+  s.trap.add_field({"dl_txt", ftype::text, 24});
+  s.trap.add_field({"pow_przec_txt", ftype::text, 24});
   s.trap.add_field({"calosc", ftype::int32});
   s.trap.add_field({"jest", ftype::int32});
 
@@ -115,6 +118,8 @@ wynik_przeciecia przeciecie_dzialek(const kontekst& k, stan_raportu& s, const op
     s.trap.set("jest", int64_t{o.zakres == zakres_przeciecia::zaznaczone ? 1 : 2});
     s.trap.set("dl", it != przec.end() ? it->second.dl : 0.0);
     s.trap.set("pow_przec", it != przec.end() ? it->second.pow : 0.0);
+    s.trap.set("dl_txt", liczba_txt(it != przec.end() ? it->second.dl : 0.0, 2));
+    s.trap.set("pow_przec_txt", liczba_txt(it != przec.end() ? it->second.pow : 0.0, 2));
     if (it != przec.end() && it->second.calosc) s.trap.set("calosc", int64_t{*it->second.calosc});
     const std::string pew = s.trap.as_text("pew"), drp = s.trap.as_text("drp"), uom = s.trap.as_text("uom");
     const std::string pow = pow_txt(k, pew, drp, uom, true);

@@ -1,5 +1,7 @@
 #include "common/ui/panel_rejestru.h"
 
+#include <set>
+
 #include <QAction>
 #include <QMenu>
 #include <QSplitter>
@@ -96,6 +98,19 @@ QAction* panel_rejestru::akcja_menu(const QMenu* m) const {
     for (QAction* a : inne->actions())
       if (a->menu() == m) return a;
   return nullptr;
+}
+
+void panel_rejestru::podpisy_kodow(const QString& pole, const std::function<std::string(std::string_view kod)>& podpis) {
+  std::vector<std::pair<QString, QString>> teksty;
+  const int f = m_tabela.active() ? m_tabela.find_field(pole.toStdString()) : -1;
+  if (f >= 0) {
+    std::set<std::string> kody;
+    for (int i = 0; i < m_tabela.record_count(); ++i) kody.insert(kit::to_text(m_tabela.cell(i, f)));
+    for (const auto& kod : kody)
+      if (const std::string t = kod.empty() ? std::string() : podpis(kod); !t.empty())
+        teksty.emplace_back(QString::fromStdString(kod), QString::fromStdString(t));
+  }
+  m_siatka->set_value_texts(pole, std::move(teksty));
 }
 
 QAction* panel_rejestru::dodaj(polecenie_panelu p) {

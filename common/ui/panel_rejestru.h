@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +100,10 @@ class panel_rejestru : public QWidget {
   kit::mem::table& tabela() { return m_tabela; }
   const kit::mem::table& tabela() const { return m_tabela; }
   kit::ui::grid_view* siatka() const { return m_siatka; }
+  /// The column shows each code it holds now by its caption (`podpis` of the code; "" leaves
+  /// the code as it stands): called after each load. The table keeps the codes, which sorting
+  /// and the list's reports read.
+  void podpisy_kodow(const QString& pole, const std::function<std::string(std::string_view kod)>& podpis);
   kit::ui::table_model* model() const { return m_model.get(); }
   /// The bar, for the panel's own widgets on it (boxes, fields).
   QToolBar* pasek() const { return m_pasek; }

@@ -336,7 +336,7 @@ void Tdiffgml_dlg::wypelnij_liste() {
       const auto& r = tt[i];
       if (r.rodzaj != rodzaj) continue;
       QList<QStandardItem*> kolumny;
-      for (const auto& t : {r.gml_id, r.obreb, r.klasa, r.opis})
+      for (const auto& t : {r.gml_id, r.obreb, r.nazwa.empty() ? r.klasa : r.nazwa, r.opis})
         kolumny.push_back(new QStandardItem(q(t).replace("\r\n", "\n")));
       if (!filtr.isEmpty() &&
           std::none_of(kolumny.begin(), kolumny.end(),

@@ -27,6 +27,7 @@
 #include "kit/report/ui/preview.h"
 #include <QDate>
 #include <QMessageBox>
+#include "model/slowniki.h"
 #include "registers/budynki_panel.h"
 #include "registers/dzialki_lista.h"
 #include "registers/dzialki_operacje.h"
@@ -249,7 +250,14 @@ void Tbud_frame::zaladuj() {
   {
     m_ladowanie = true;
     m_bud->siatka()->begin_update();
-    if (!zaladuj_budynki_panelu(kont(), tbud()) && m_k->toast) m_k->toast("Wystąpił błąd połączenia z bazą danych!");
+    const kontekst k = kont();
+    if (!zaladuj_budynki_panelu(k, tbud()) && m_k->toast) m_k->toast("Wystąpił błąd połączenia z bazą danych!");
+    // The column holds the building's kind where the schema writes it by its KŚT letter, else
+    // its main function: either shown by its caption.
+    const kodek_obj& schemat = kodek(k);
+    m_bud->podpisy_kodow("funkcja", [&schemat](std::string_view kod) {
+      return schemat.cechy().rodzaj_budynku_kst ? bud_rodzaj_opis(kod, schemat) : bud_funkcja_podpis(kod);
+    });
     m_bud->siatka()->end_update();
     if (biezacy <= 0 || !m_bud->siatka()->locate_key(biezacy)) m_bud->siatka()->focus_display_row(0);
     m_ladowanie = false;

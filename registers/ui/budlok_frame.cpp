@@ -30,6 +30,8 @@
 #include "model/budynki_lista.h"
 #include "model/operat_linki.h"
 #include "model/rekordy.h"
+#include "model/slowniki.h"
+#include "registers/budynki_szablon.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
@@ -424,6 +426,9 @@ void Tbudlok_frame::zaladuj_z_filtrem(const filtr_budynkow& f, int64_t idbud) {
   {
     zajety z(m_zajety);
     ok = zaladuj_budynki(k, tbud(), idbud >= 1 ? std::nullopt : jednostki, idbud);
+    const kodek_obj& schemat = kodek(k);
+    m_bud->podpisy_kodow("kst", [&schemat](std::string_view kod) { return bud_rodzaj_opis(kod, schemat); });
+    m_bud->podpisy_kodow("funkcja", bud_funkcja_podpis);
     if (idbud < 1 || !m_lokale_wczytane) {
       ok = zaladuj_lokale(k, tlok(), idbud >= 1 ? std::nullopt : jednostki) && ok;
       m_lokale_wczytane = true;
@@ -456,6 +461,7 @@ void Tbudlok_frame::info_bud() {
   const int64_t id = m_bud->siatka()->focused_key();
   if (id <= 0 || !tbud().locate("id", {kit::value(id)})) return;
   dane_karty_budynku(kont(), id, tbud().as_text("jrb"), m_karta);
+  m_id_karty = tbud().as_text("idb");
   pokaz_karte();
 }
 
@@ -465,6 +471,7 @@ void Tbudlok_frame::info_lok() {
   if (id <= 0 || !tlok().locate("id", {kit::value(id)})) return;
   const std::string jrl = tlok().as_text("jrl");
   dane_karty_lokalu(kont(), id, jrl, m_karta);
+  m_id_karty = tlok().as_text("idl");
   // The buildings list follows to the premises' building without building its sheet.
   if (const int64_t b = budynek_lokalu(); b > 0) {
     zajety z(m_zajety);
@@ -529,6 +536,8 @@ bool Tbudlok_frame::zapisz_karte(const std::filesystem::path& plik, format_karty
   return false;
 }
 
+std::string Tbudlok_frame::nazwa_pliku_karty() const { return dira::nazwa_pliku_karty(m_id_karty); }
+
 void Tbudlok_frame::zapisz_karte(format_karty f) {
   if (m_doc.page_count() == 0) return;
   struct opis {
@@ -537,7 +546,7 @@ void Tbudlok_frame::zapisz_karte(format_karty f) {
   const opis o = f == format_karty::pdf   ? opis{"Zapisz jako PDF", ".pdf", "Pliki PDF (*.pdf)"}
                  : f == format_karty::rtf ? opis{"Zapisz jako RTF", ".rtf", "Pliki RTF (*.rtf)"}
                                           : opis{"Zapisz jako DOCX", ".docx", "Pliki DOCX (*.docx)"};
-  const QString plik = plik_do_zapisu(this, o.tytul, QString("Informacja_z_EGiB") + o.rozszerzenie, o.filtr);
+  const QString plik = plik_do_zapisu(this, o.tytul, QString::fromStdString(nazwa_pliku_karty()) + o.rozszerzenie, o.filtr);
   if (plik.isEmpty()) return;
   if (f != format_karty::pdf && !kit::report::office_available()) {
     if (m_k->informacja) m_k->informacja("Zapis do tego formatu wymaga pakietu LibreOffice.");

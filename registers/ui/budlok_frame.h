@@ -113,6 +113,8 @@ class Tbudlok_frame : public QWidget {
   /// "PDF", "RTF", "DOCX": the sheet into a file the user names ("Informacja_z_EGiB").
   enum class format_karty { pdf, rtf, docx };
   void zapisz_karte(format_karty f);
+  /// The name the sheet shown is offered to be saved under (nazwa_pliku_karty of its object).
+  std::string nazwa_pliku_karty() const;
   bool zapisz_karte(const std::filesystem::path& plik, format_karty f) const;
   /// "PDF (zaznaczone budynki)": the sheets of the ticked buildings, in the order they were
   /// ticked, one after another in one PDF the user names.
@@ -166,6 +168,7 @@ class Tbudlok_frame : public QWidget {
   QTimer Timer1;
   int m_rodzaj_karty = 0;  ///< what Timer1 builds: 1 building, 2 premises
   dane_karty m_karta;
+  std::string m_id_karty;  ///< the id of the building or premises whose sheet is shown
   kit::report::prepared_document m_doc;
   raport_budynkow m_raport;
   kit::report::prepared_document m_doc_raportu;

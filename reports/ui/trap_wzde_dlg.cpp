@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "common/filtry_plikow.h"
+#include "common/ui/pole_pliku.h"
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/tgis_war_dlg.h"
@@ -122,10 +123,13 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
   cx_arch->setObjectName("cx_arch");
   cx_arch->addItems({"wszystkie zmiany", "tylko podziały"});
   cx_arch->setCurrentIndex(1);
-  plik_proj = edycja_z_przyciskiem(gz, "plik_proj", folder, [this] { plik_projPropertiesButtonClick(); });
-  plik_proj->setReadOnly(true);
-  plik = edycja_z_przyciskiem(gz, "plik", folder, [this] { plikPropertiesButtonClick(); });
-  plik->setReadOnly(true);
+  // The file names are typed or chosen: what a field holds is the file the run reads.
+  plik_proj = pole_pliku(gz, "plik_proj", [this](const QString&) {
+    return wybierz_plik("Otwórz", QString(filtr_projektu) + ";;Wszystkie pliki (*.*)");
+  });
+  plik = pole_pliku(gz, "plik", [this](const QString&) {
+    return wybierz_plik("Otwórz", "Pliki tekstowe (*.txt);;Wszystkie pliki (*.*)");
+  });
   btn_1 = new QPushButton("Opis formatu pliku", gz);
   btn_1->setObjectName("btn_1");
   connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
@@ -285,12 +289,12 @@ opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
   o.sort = rb_sort2->isChecked() ? 2 : rb_sort3->isChecked() ? 3 : 1;
   o.idd2 = cx_idd2->isChecked();
   o.kw_dok_wl = cx_kw_dok_wl->isChecked();
-  o.plik = plik->text().toStdString();
+  o.plik = sciezka_pola(plik).toStdString();
   o.exp_pdf = cx_exp_pdf1->isChecked();
   o.dir_pdf = dir_pdf->text().toStdString();
   if (rb_4->isChecked()) o.zakres = 4;
   if (rb_kk5->isChecked()) o.zakres = 6;
-  o.plik_proj = plik_proj->text().toStdString();
+  o.plik_proj = sciezka_pola(plik_proj).toStdString();
   o.war_nowe = cx_1->currentText().toStdString();
   o.obr = cx_obr->currentText().toStdString();
   o.tylko_zaznaczone = cx_zaz->isChecked();
@@ -347,11 +351,11 @@ void Trap_wzde_dlg::BitBtn1Click() {
     ostrzezenie("Proszę wskazać warstwę zawierającą granice nowych działek!");
     return;
   }
-  if (rb_3->isChecked() && plik->text().isEmpty()) {
+  if (rb_3->isChecked() && sciezka_pola(plik).isEmpty()) {
     ostrzezenie("Proszę wskazać plik z danymi dla nowego stanu!");
     return;
   }
-  if (rb_kk5->isChecked() && plik_proj->text().isEmpty()) {
+  if (rb_kk5->isChecked() && sciezka_pola(plik_proj).isEmpty()) {
     ostrzezenie("Proszę wskazać plik projektu (.kk5) ze stanem nowym!");
     return;
   }
@@ -380,13 +384,11 @@ void Trap_wzde_dlg::btn_1Click() {
 }
 
 void Trap_wzde_dlg::plikPropertiesButtonClick() {
-  const QString p = wybierz_plik("Otwórz", "Pliki tekstowe (*.txt);;Wszystkie pliki (*.*)");
-  if (!p.isEmpty()) plik->setText(p);
+  if (!plik->actions().isEmpty()) plik->actions().front()->trigger();
 }
 
 void Trap_wzde_dlg::plik_projPropertiesButtonClick() {
-  const QString p = wybierz_plik("Otwórz", QString(filtr_projektu) + ";;Wszystkie pliki (*.*)");
-  if (!p.isEmpty()) plik_proj->setText(p);
+  if (!plik_proj->actions().isEmpty()) plik_proj->actions().front()->trigger();
 }
 
 void Trap_wzde_dlg::dirPropertiesButtonClick() {

@@ -148,6 +148,17 @@ TEST_F(PorownanieProjektow, FindsTheEditsOfTheOtherStateAndLeavesItsFileAlone) {
         EXPECT_EQ(x.opis, x.rodzaj == rodzaj_roznicy::tylko_w_a ? "B: brak obiektu" : "A: brak obiektu");
     }
   }
+  // Each row names its object as the panels do: the parcel by "dz." and its number (the
+  // identifier's last part), a building by its identifier, a utility line (no identifier) not at all.
+  const std::string idd = jedno(**a, "select jsonget(Attr,'idDzialki') from Obj where ID=?", {dzialka.id});
+  ASSERT_NE(idd.rfind('.'), std::string::npos);
+  const std::string idb = jedno(**b, "select jsonget(Attr,'idBudynku') from Obj where ID=?", {nowy_b});
+  ASSERT_FALSE(idb.empty());
+  std::map<std::string, std::string> nazwy;
+  for (const auto& x : porownaj(**a, **b)) nazwy[x.gml_id] = x.nazwa;
+  EXPECT_EQ(nazwy[dzialka.klucz], "dz. " + idd.substr(idd.rfind('.') + 1));
+  EXPECT_EQ(nazwy["nowy-1"], idb);
+  EXPECT_EQ(nazwy[przewod.klucz], "");
   b->reset();
   EXPECT_EQ(test::read_file(dir / "B.kk5"), przed);
 }

@@ -33,6 +33,10 @@ TEST(RaportBudynku, VerticesLeaveOutTheMarkersAndTheKindIsANumberInEitherForm) {
   }
   EXPECT_EQ(nazwa_raportu_budynkow({"141201_1.0001.105_BUD"}), "raport_bud_141201_1_0001_105_BUD");
   EXPECT_EQ(nazwa_raportu_budynkow({"a", "b"}), "raport_bud");
+  // A sheet's file is named after its building or premises, not the generic name alone.
+  EXPECT_EQ(nazwa_pliku_karty("141201_1.0001.105_BUD"), "Informacja_z_EGiB_141201_1_0001_105_BUD");
+  EXPECT_EQ(nazwa_pliku_karty("141201_1.0001.105_BUD.3_LOK"), "Informacja_z_EGiB_141201_1_0001_105_BUD_3_LOK");
+  EXPECT_EQ(nazwa_pliku_karty(""), "Informacja_z_EGiB");
 }
 
 TEST(RaportBudynku, TheProgramsTemplatePrintsAPagePerBuilding) {

@@ -48,9 +48,16 @@ TEST_F(baza_mala, labels_and_leader_lines_stay_out_and_missing_dates_are_empty) 
   const int64_t os = obiekt("EGB_OsobaFizyczna", R"({"startObiekt":"2020-01-01T00:00:00","idMaterialu":"P.1465.2020.7"})",
                             "", "PL.1");
   obiekt("RED_Kreska", "{}");
+  // Documents kept as a list are shown as their numbers, never as the list's JSON.
+  const int64_t jeden = obiekt("EGB_Budynek", R"({"idMaterialu":["P.1432.2019.724"]})");
+  const int64_t dwa = obiekt("EGB_Budynek", R"({"idMaterialu":["P.1432.2019.724","P.1432.2020.5"]})");
   kit::mem::table t;
   ASSERT_TRUE(zaladuj_baze(m_db.get(), t));
-  ASSERT_EQ(t.record_count(), 2);
+  ASSERT_EQ(t.record_count(), 4);
+  ASSERT_TRUE(t.locate("id", {kit::value{jeden}}));
+  EXPECT_EQ(t.as_text("idm"), "P.1432.2019.724");
+  ASSERT_TRUE(t.locate("id", {kit::value{dwa}}));
+  EXPECT_EQ(t.as_text("idm"), "P.1432.2019.724, P.1432.2020.5");
   ASSERT_TRUE(t.locate("id", {kit::value{os}}));
   EXPECT_EQ(t.as_text("start_ob"), "2020-01-01T00:00:00");
   EXPECT_EQ(t.as_text("idm"), "P.1465.2020.7");

@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "analizy_wspolne.h"
 #include "common/konwersje.h"
+#include "kit/io/process.h"
+#include "kit/report/engine.h"
+#include "kit/report/export.h"
+#include "kit/report/template.h"
 #include "reports/przeciecia.h"
+#include "reports/zmienne_raportu.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -104,6 +111,29 @@ TEST_F(przeciecia_powiatu, a_line_an_area_and_a_layer_cross_as_gdal_computes) {
   m_s.trap.first();
   EXPECT_FALSE(m_s.trap.as_text("obreb").empty());
   EXPECT_EQ(m_s.trap.as_text("idd").substr(m_s.trap.as_text("idd").rfind('.') + 1), m_s.trap.as_text("nr_dz"));
+
+  // The program's template prints every number of the table with one separator, the point of
+  // the register's areas: "Pow. ha" and "Długość (m)" alike, no comma anywhere.
+  if (!kit::io::find_program("pdftotext")) return;
+  auto t = kit::report::report_template::load(std::string(DIRA_SOURCE_DIR) +
+                                              "/data/raporty/zestawienia/raport_przeciec.rpt.xml");
+  ASSERT_TRUE(t);
+  kit::report::engine e;
+  zbiory_raportu zb(m_k, m_s, e);
+  e.set_values([&](QStringView v) -> std::optional<QString> {
+    return QString::fromStdString(wartosc_zmiennej(m_k, m_s, v.toString().toStdString()));
+  });
+  kit::report::prepared_document doc;
+  ASSERT_TRUE(e.prepare(*t, doc, false));
+  test::temp_dir dir;
+  ASSERT_TRUE(kit::report::export_pdf(doc, dir / "przeciecia.pdf", {}));
+  const std::string tekst =
+      kit::io::run("pdftotext", {"-layout", (dir / "przeciecia.pdf").string(), "-"}, std::chrono::minutes(1), true).out;
+  EXPECT_FALSE(std::regex_search(tekst, std::regex(R"([0-9],[0-9])"))) << tekst;
+  m_s.trap.first();
+  const std::string dl = m_s.trap.as_text("dl_txt");
+  ASSERT_TRUE(std::regex_match(dl, std::regex(R"([0-9]+\.[0-9]{2})"))) << dl;
+  EXPECT_NE(tekst.find(dl), std::string::npos) << dl;
 }
 
 TEST_F(przeciecia_powiatu, scopes_without_a_crossing_or_a_layer_and_the_users_unit) {

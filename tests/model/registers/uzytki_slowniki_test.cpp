@@ -166,6 +166,11 @@ TEST(slowniki, identifier_parts_and_codes) {
   EXPECT_EQ(bud_funkcja_opis("1220.Umg"), "urząd miasta i gminy");
   EXPECT_EQ(bud_funkcja_opis("1230.Ap"), "apteka");
   EXPECT_EQ(bud_funkcja_opis("1110.dj"), "");
+  // A list's caption: the listed function, else its class's for a code of the register's form.
+  for (const auto& [kod, podpis] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"1110.Dj", "budynek jednorodzinny"}, {"1242.Gr", "garaż"}, {"1122.Dw", "budynek o trzech i więcej mieszkaniach"},
+           {"1110.dj", ""}, {"1242", ""}, {"124.Gr", ""}, {"9999.Xx", ""}, {"", ""}})
+    EXPECT_EQ(bud_funkcja_podpis(kod), podpis) << kod;
   EXPECT_EQ(podm_status_opis(1), "1-osoba fizyczna");
   EXPECT_EQ(podm_status_opis(41), "41-wspólnota gruntowa");
   EXPECT_EQ(podm_status_opis(47), "47-inne");

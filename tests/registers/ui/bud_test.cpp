@@ -122,6 +122,24 @@ TEST_F(Bud, TheBarsHoldTheCommandsInOrderAndTheListIsLoadedAtTheOpening) {
   EXPECT_EQ(lokale, (QStringList{"Edytuj dane lokalu", "Dodaj nowy lokal", "Usuń lokal"}));
   EXPECT_EQ(r.bud->findChild<QAction*>("mnu_lok_dod")->toolTip(), "Dodaj nowy lokal do budynku");
   EXPECT_EQ(r.bud->tbud().record_count(), 15);
+  // "Gł. funkcja" by its caption: the county file's codes 1110.Dj (8), 1274.In (4), 1242.Gr (2);
+  // a building without one stays empty.
+  const std::map<std::string, std::string> funkcje{{"1110.Dj", "budynek jednorodzinny"},
+                                                   {"1274.In", "budynek nie określony innym atrybutem FSB"},
+                                                   {"1242.Gr", "garaż"},
+                                                   {"", ""}};
+  auto* siatka = r.bud->lista_budynkow()->siatka();
+  const int pole = r.bud->tbud().find_field("funkcja");
+  ASSERT_GE(pole, 0);
+  std::map<std::string, int> ile;
+  for (const int w : siatka->display_order_rows()) {
+    const std::string kod = kit::to_text(r.bud->tbud().cell(w, pole));
+    ASSERT_TRUE(funkcje.contains(kod)) << kod;
+    ++ile[kod];
+    EXPECT_EQ(siatka->display_text(w, "funkcja").toStdString(), funkcje.at(kod));
+  }
+  EXPECT_EQ(ile["1110.Dj"], 8);
+  EXPECT_EQ(ile["1242.Gr"], 2);
   EXPECT_TRUE(r.bud->findChild<QAction*>("mnu_zaz_bud_dz")->isChecked());
   EXPECT_TRUE(r.bud->findChild<QAction*>("mnu_kst_litera")->isChecked());
 }

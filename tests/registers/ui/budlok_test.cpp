@@ -7,6 +7,9 @@
 // opcje.ini; a premises' sheet moving the buildings list to its building.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -138,6 +141,20 @@ TEST_F(Budlok, TheListsShowTheirColumnsAndWhatTheLogicLoads) {
   EXPECT_EQ(pokazane(bud, "kw"), kw);
   EXPECT_EQ(pokazane(bud, "adrt"), adrt);
   EXPECT_EQ(pokazane(bud, "status").front(), "wybudowany");
+  // The kind by its caption, never its code: the county file's 2015 codes (110, 109, 102).
+  const std::map<std::string, std::string> rodzaje{{"110", "budynek mieszkalny"},
+                                                   {"109", "pozostały budynek niemieszkalny"},
+                                                   {"102", "budynek transportu i łączności"}};
+  std::vector<std::string> kst;
+  for (wzor.first(); !wzor.eof(); wzor.next()) {
+    ASSERT_TRUE(rodzaje.contains(wzor.as_text("kst"))) << wzor.as_text("kst");
+    kst.push_back(rodzaje.at(wzor.as_text("kst")));
+  }
+  EXPECT_EQ(pokazane(bud, "kst"), kst);
+  // The sheet of the building in focus is offered under its id, "." and "/" made "_".
+  std::string plik = "Informacja_z_EGiB_" + pokazane(bud, "idb").front();
+  std::replace_if(plik.begin(), plik.end(), [](char c) { return c == '.' || c == '/'; }, '_');
+  EXPECT_EQ(r.budlok->nazwa_pliku_karty(), plik);
 
   auto naglowki = [](panel_rejestru* l) {
     QStringList out;

@@ -150,6 +150,38 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
   EXPECT_TRUE(e.rb_zak_podz->isChecked());
 }
 
+// The new state's file is typed (or pasted, quotes and blanks about it) as well as chosen:
+// what the field shows is what the run reads; a cancelled choice leaves the typed one.
+TEST_F(wzde_podzial_ui, a_typed_path_of_the_new_state_is_the_file_read) {
+  Trap_wzde_dlg d("129/1");
+  d.rb_3->setChecked(true);
+  d.plik->setFocus();
+  const QString wpisana = QString::fromStdString((m_dir / "stan nowy.txt").string());
+  for (const QChar c : "\"" + wpisana + "\" ") {
+    QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(d.plik, &e);
+  }
+  EXPECT_EQ(d.plik->text(), "\"" + wpisana + "\" ");
+  EXPECT_EQ(d.opcje().plik, (m_dir / "stan nowy.txt").string());
+  int pytan = 0;
+  d.wybierz_plik = [&](const QString&, const QString&) {
+    ++pytan;
+    return QString();
+  };
+  d.plikPropertiesButtonClick();
+  EXPECT_EQ(pytan, 1);
+  EXPECT_EQ(d.opcje().plik, (m_dir / "stan nowy.txt").string()) << "cancelled: the typed path stays";
+  d.wybierz_plik = [&](const QString&, const QString&) { return QStringLiteral("/dane/wybrany.txt"); };
+  d.plikPropertiesButtonClick();
+  EXPECT_EQ(d.opcje().plik, "/dane/wybrany.txt");
+  QString powiedziane;
+  d.ostrzezenie = [&](const QString& t) { powiedziane = t; };
+  d.plik->setText("  ");
+  d.BitBtn1Click();
+  EXPECT_FALSE(d.ok);
+  EXPECT_EQ(powiedziane, "Proszę wskazać plik z danymi dla nowego stanu!");
+}
+
 // Scope 4 asks for a layer of the map; the layers and the threshold come back on the next
 // opening; a chosen contour layer checks its box.
 TEST_F(wzde_podzial_ui, the_layer_of_new_parcels_and_the_contour_layers_are_kept) {
