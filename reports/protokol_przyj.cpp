@@ -649,10 +649,12 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
       break;
     }
   }
-  // The main parcels' own register data, and the area of each one's listed parcels.
+  // The main parcels' own register data, and the area of each one's neighbours: the main
+  // parcel listed in its own table is no neighbour, and its area is not added to theirs.
   std::map<int64_t, double> sumy;
   for (s.trap.first(); !s.trap.eof(); s.trap.next())
-    sumy[s.trap.as_int("glowna")] += pow_liczba(k, s.trap.as_text("pew"), s.trap.as_text("drp"), s.trap.as_text("uom"));
+    if (s.trap.as_int("id") != s.trap.as_int("glowna"))
+      sumy[s.trap.as_int("glowna")] += pow_liczba(k, s.trap.as_text("pew"), s.trap.as_text("drp"), s.trap.as_text("uom"));
   const dane_prot_przyj bez_operatow{};
   bieg{k, s, o, bez_operatow}.rozlicz(s.trap2, -1);
   for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {

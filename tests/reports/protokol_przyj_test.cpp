@@ -222,10 +222,12 @@ TEST_F(ProtokolPrzyj, ScopeTwoListsEveryTouchingParcelAndSumsTheAreaPerMainParce
       if (add_gl) oczekiwane.insert(g);
       EXPECT_EQ(lista, oczekiwane) << g;
     }
-    // Each main parcel's own sum, its listed parcels' areas as Python adds the decimals.
+    // Each main parcel's own sum, its neighbours' areas as Python adds the decimals: the main
+    // parcel listed among them is not added to them.
     for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next()) {
       long long suma = 0;
-      for (const auto& idd : l.at(m_s.trap2.as_text("idd"))) suma += s_py->at(idd).pow;
+      for (const auto& idd : l.at(m_s.trap2.as_text("idd")))
+        if (idd != m_s.trap2.as_text("idd")) suma += s_py->at(idd).pow;
       EXPECT_EQ(std::llround(m_s.trap2.as_float("suma_pow_ew") * 10000), suma) << m_s.trap2.as_text("idd");
     }
   }
