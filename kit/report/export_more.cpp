@@ -475,16 +475,25 @@ class odf_styles {
   QString row(double height) {
     return add(m_rows, "R",
                QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-row\"><style:table-row-properties "
-                              "style:min-row-height=\"%2\"/></style:style>")
+                              "style:row-height=\"%2\"/></style:style>")
                    .arg("%1", mm_text(height)));
   }
-  /// A table (or, for a page without texts, a paragraph) that begins a page of the master.
-  QString page_start(const QString& family, const QString& master, double width) {
-    const QString props = family == "table" ? QStringLiteral("<style:table-properties style:width=\"%1\" table:align=\"left\"/>").arg(mm_text(width))
-                                            : QString();
+  /// The paragraph that begins a page of the master and holds the page's pictures: as good as
+  /// no height, so that the page's table below it keeps the page's measure.
+  QString page_start(const QString& master) {
     return add(m_tables, "T",
-               QStringLiteral("<style:style style:name=\"%1\" style:family=\"%2\" style:master-page-name=\"%3\">%4</style:style>")
-                   .arg("%1", family, master, props));
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\" style:master-page-name=\"%2\">"
+                              "<style:paragraph-properties fo:margin-top=\"0mm\" fo:margin-bottom=\"0mm\" "
+                              "fo:line-height=\"0.1mm\"/><style:text-properties fo:font-size=\"1pt\"/></style:style>")
+                   .arg("%1", master));
+  }
+  /// The page's table, its width that of the grid.
+  QString table(double width) {
+    return add(m_tables, "T",
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"table\"><style:table-properties "
+                              "style:width=\"%2\" table:align=\"left\" fo:margin-top=\"0mm\" fo:margin-bottom=\"0mm\"/>"
+                              "</style:style>")
+                   .arg("%1", mm_text(width)));
   }
   QString all() const {
     QString out;
@@ -542,7 +551,7 @@ struct odt_stream::impl {
   fs::path target;
   QTemporaryDir tmp;
   fs::path dir;
-  std::ofstream body, frames;
+  std::ofstream body;
   std::vector<double> cols;
   double left = 10, top = 0;
   odf_styles st;
@@ -563,6 +572,10 @@ struct odt_stream::impl {
     const auto* pg = &page;
     const int i = pages++;
     const QString master = master_of(pg->size_mm);
+    // The page begins with a paragraph of no height that holds its pictures, anchored there
+    // and placed on the page: a page-anchored frame loses its page in DOCX and RTF and stands
+    // in the text as a tall empty box instead.
+    QString start = QStringLiteral("<text:p text:style-name=\"%1\">").arg(st.page_start(master));
     for (const auto& it : pg->items) {
       if (it.kind != object_kind::picture || it.image.isNull()) continue;
       const std::string name = "Pictures/obraz" + std::to_string(pictures.size() + 1) + ".png";
@@ -570,24 +583,21 @@ struct odt_stream::impl {
       const fs::path f = dir / ("obraz" + std::to_string(pictures.size() + 1) + ".png");
       if (!it.image.save(QString::fromStdString(f.string()), "PNG")) return false;
       pictures.push_back(name);
-      if (!append_utf8(frames,
-                       QStringLiteral("<draw:frame draw:style-name=\"Obraz\" draw:name=\"Obraz%1\" text:anchor-type=\"page\" "
-                                      "text:anchor-page-number=\"%2\" svg:x=\"%3\" svg:y=\"%4\" svg:width=\"%5\" svg:height=\"%6\" "
-                                      "draw:z-index=\"%1\"><draw:image xlink:href=\"%7\" xlink:type=\"simple\" xlink:show=\"embed\" "
-                                      "xlink:actuate=\"onLoad\"/></draw:frame>")
-                           .arg(pictures.size())
-                           .arg(i + 1)
-                           .arg(mm_text(it.rect_mm.left()), mm_text(it.rect_mm.top()), mm_text(it.rect_mm.width()),
-                                mm_text(it.rect_mm.height()), QString::fromStdString(name))))
-        return false;
+      start += QStringLiteral("<draw:frame draw:style-name=\"Obraz\" draw:name=\"Obraz%1\" text:anchor-type=\"paragraph\" "
+                              "svg:x=\"%2\" svg:y=\"%3\" svg:width=\"%4\" svg:height=\"%5\" draw:z-index=\"%1\">"
+                              "<draw:image xlink:href=\"%6\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                              "xlink:actuate=\"onLoad\"/></draw:frame>")
+                   .arg(pictures.size())
+                   .arg(mm_text(it.rect_mm.left()), mm_text(it.rect_mm.top()), mm_text(it.rect_mm.width()),
+                        mm_text(it.rect_mm.height()), QString::fromStdString(name));
     }
+    start += "</text:p>";
     const auto rows = rows_of(*pg, true);
-    if (rows.empty() || cols.size() < 2)
-      return append_utf8(body, QStringLiteral("<text:p text:style-name=\"%1\"/>").arg(st.page_start("paragraph", master, 0)));
+    if (rows.empty() || cols.size() < 2) return append_utf8(body, start);
     const int ncols = static_cast<int>(cols.size()) - 1;
-    QString out = QStringLiteral("<table:table table:name=\"Strona%1\" table:style-name=\"%2\">")
-                      .arg(i + 1)
-                      .arg(st.page_start("table", master, cols.back() - cols.front()));
+    QString out = start + QStringLiteral("<table:table table:name=\"Strona%1\" table:style-name=\"%2\">")
+                              .arg(i + 1)
+                              .arg(st.table(cols.back() - cols.front()));
     for (int c = 0; c < ncols; ++c)
       out += QStringLiteral("<table:table-column table:style-name=\"%1\"/>")
                  .arg(st.column(cols[static_cast<size_t>(c) + 1] - cols[static_cast<size_t>(c)]));
@@ -634,18 +644,16 @@ struct odt_stream::impl {
 
   bool finish() {
     body.close();
-    frames.close();
-    if (!body || !frames) return false;
-    // content.xml: the styles the pages named, then the pictures' frames and the pages' tables
-    // copied from their files.
+    if (!body) return false;
+    // content.xml: the styles the pages named, then the pages copied from their file.
     const fs::path content = dir / "content.xml";
     {
       std::ofstream out(content, std::ios::binary);
       append_utf8(out, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
                                       "<office:automatic-styles>%2</office:automatic-styles><office:body><office:text>")
                            .arg(QString::fromLatin1(odf_ns), st.all()));
-      for (const char* part : {"frames.xml", "body.xml"}) {
-        std::ifstream in(dir / part, std::ios::binary);
+      {
+        std::ifstream in(dir / "body.xml", std::ios::binary);
         char buf[1 << 16];
         while (in.read(buf, sizeof buf) || in.gcount() > 0) out.write(buf, in.gcount());
       }
@@ -709,8 +717,7 @@ odt_stream::odt_stream(const fs::path& file, const text_grid& grid) : m(std::mak
   if (m->failed) return;
   m->dir = m->tmp.path().toStdString();
   m->body.open(m->dir / "body.xml", std::ios::binary);
-  m->frames.open(m->dir / "frames.xml", std::ios::binary);
-  m->failed = !m->body || !m->frames;
+  m->failed = !m->body;
 }
 
 odt_stream::~odt_stream() = default;

@@ -236,7 +236,9 @@ std::vector<std::string> words(const std::string& s) {
       w += c;
     }
   }
+  // The text file's byte-order mark, on the first word or on a line of its own.
   if (!out.empty() && out.front().rfind("\xEF\xBB\xBF", 0) == 0) out.front().erase(0, 3);
+  if (!out.empty() && out.front().empty()) out.erase(out.begin());
   return out;
 }
 

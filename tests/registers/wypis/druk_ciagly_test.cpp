@@ -220,6 +220,39 @@ TEST_F(druk_ciagly, page_by_page_the_files_are_those_of_the_whole_document) {
   EXPECT_EQ(tekst_docx(docx), slowa);
 }
 
+// The DOCX and RTF lay out in LibreOffice as the PDF does: as many pages as the PDF and its
+// footers ("strona N z N") count - no picture's box in the text between a title block's lines,
+// no row pushed onto a page of its own.
+TEST_F(druk_ciagly, docx_and_rtf_have_the_pages_of_the_pdf) {
+  if (!kit::report::office_available() || test::wyjscie("command -v pdfinfo").empty())
+    GTEST_SKIP() << "LibreOffice or pdfinfo is not installed";
+  auto t = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", true));
+  ASSERT_TRUE(t);
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.schemat = &kodek_obj::schemat_2015();
+  for (const auto& idd : p->identyfikatory()) z.ids.push_back(p->dzialka(idd));
+  const auto strony = [&](const fs::path& f) {
+    const std::string info = test::wyjscie("pdfinfo '" + f.string() + "'");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+  };
+  const auto pdf = dir.path() / "c.pdf";
+  ASSERT_EQ(eksportuj_druk_ciagly(p->k(), z, pdf, format_ciagly::pdf), wynik_wypisow::zapisany);
+  const int n = strony(pdf);
+  ASSERT_GT(n, 10);
+  EXPECT_NE(test::wyjscie("pdftotext -layout '" + pdf.string() + "' -").find("strona " + std::to_string(n) + " z " + std::to_string(n)),
+            std::string::npos);
+  for (const auto& [f, nazwa] : {std::pair{format_ciagly::docx, "c.docx"}, std::pair{format_ciagly::rtf, "c.rtf"}}) {
+    SCOPED_TRACE(nazwa);
+    const auto plik = dir.path() / nazwa;
+    ASSERT_EQ(eksportuj_druk_ciagly(p->k(), z, plik, f), wynik_wypisow::zapisany);
+    const auto d = dir.path() / (std::string(nazwa) + ".d");
+    test::wyjscie("soffice -env:UserInstallation=file://" + (dir.path() / "lo").string() +
+                  " --headless --convert-to pdf --outdir '" + d.string() + "' '" + plik.string() + "' >/dev/null 2>&1");
+    EXPECT_EQ(strony(d / "c.pdf"), n);
+  }
+}
+
 // The captions that name their unit in brackets print it: "[ha]" is no field of the extract.
 TEST_F(druk_ciagly, the_shipped_designs_print_the_units_of_their_captions) {
   const fs::path dane = fs::path(DIRA_SOURCE_DIR) / "data";
