@@ -45,7 +45,7 @@ uklad_panelu uklad_budynkow() {
           .kolumny = {{.pole = "idb", .tytul = "Id. budynku", .szerokosc = 210},
                       {.pole = "idb_sort", .widoczna = false, .do_wyboru = false},
                       {.pole = "status", .tytul = "Status", .szerokosc = 150},
-                      {.pole = "funkcja", .tytul = "Gł. funkcja", .szerokosc = 90},
+                      {.pole = "funkcja", .tytul = "Gł. funkcja", .szerokosc = 230},
                       {.pole = "pow_z", .tytul = "Pow. zabudowy", .szerokosc = 100},
                       {.pole = "pow_uz", .tytul = "Pow. uż. z obmiarów", .szerokosc = 130},
                       {.pole = "kw", .tytul = "KW", .szerokosc = 130},

@@ -49,7 +49,7 @@ uklad_panelu uklad_budynkow() {
           .kolumny = {{.pole = "idb", .tytul = "Id. budynku", .szerokosc = 230},
                       {.pole = "status", .tytul = "Status", .szerokosc = 160},
                       {.pole = "funkcja", .tytul = "Główna funkcja", .widoczna = false, .do_wyboru = false},
-                      {.pole = "kst", .tytul = "Rodzaj wg KŚT", .szerokosc = 120},
+                      {.pole = "kst", .tytul = "Rodzaj wg KŚT", .szerokosc = 230},
                       {.pole = "kw", .tytul = "Numer KW", .szerokosc = 130},
                       {.pole = "pow_z", .tytul = "Pow. zabudowy", .szerokosc = 110},
                       {.pole = "id", .widoczna = false, .do_wyboru = false},
