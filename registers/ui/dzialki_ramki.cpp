@@ -101,16 +101,19 @@ class panele_rejestrow_na_mapie : public QObject,
 };
 
 /// After an undo or redo that touched parcels: the list reloaded and on the parcel it stood on
-/// while that is still there (else on the row it now has), "Dane" on its object while that is
-/// there (else on the list's parcel), the extract made anew for the list's parcel. The map keeps
-/// its view.
+/// while that is still there (else on the row it now has), its ticks kept on the parcels still
+/// there, "Dane" on its object while that is there (else on the list's parcel), the extract made
+/// anew for the list's parcel. The map keeps its view.
 void po_przywroceniu_dzialek(const ramki_rejestrow& r) {
   auto& k = *r.kontekst;
   if (!k.db || !r.dzialki) return;
   const auto jest = [&k](int64_t id) { return id > 0 && k.db->retrieve("Obj", id, "id").has_value(); };
   Tdzialki_frame& lista = *r.dzialki;
   const int64_t byl = lista.id_focused;
+  // The surveyor's ticks outlive the reload: an edit of the map is no reason to lose them.
+  const std::vector<int64_t> zaznaczone = lista.zaznaczone_id();
   lista.load();
+  for (const int64_t id : zaznaczone) lista.view_dz->set_marked(id, true);
   int64_t dz = byl > 0 && lista.przejdz_do(byl) ? byl : lista.view_dz->focused_key();
   if (!jest(dz)) dz = 0;
   lista.id_focused = dz;

@@ -857,3 +857,26 @@ TEST_F(Panele, an_undone_and_redone_division_leaves_the_list_dane_and_the_extrac
     }
   }
 }
+
+// Ticks on the list survive a map edit that reloads it (a vertex moved and saved, an undo):
+// the parcels still there stay ticked, the one the edit took away is gone from the ticks.
+TEST_F(Panele, a_map_edit_that_reloads_the_list_keeps_the_ticks_of_the_parcels_still_there) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.213/3");
+  const int64_t b = id_dzialki(p.db(), "143204_2.0033.212/3");
+  const int64_t c = id_dzialki(p.db(), "143204_2.0033.241/1");
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ASSERT_GT(c, 0);
+  r.dzialki->load();
+  for (const int64_t id : {a, b, c}) ASSERT_TRUE(grid().set_marked(id, true));
+  for (const bool usun : {false, true}) {
+    SCOPED_TRACE(usun ? "a ticked parcel removed" : "nothing removed");
+    if (usun) ASSERT_TRUE(p.db().remove("Obj", b));
+    Q_EMIT mapa.przywrocono(QStringList{QString::fromLatin1(klasa_dzialki.data(), klasa_dzialki.size())});
+    std::vector<int64_t> zaz = r.dzialki->zaznaczone_id();
+    std::sort(zaz.begin(), zaz.end());
+    std::vector<int64_t> ma = usun ? std::vector<int64_t>{a, c} : std::vector<int64_t>{a, b, c};
+    std::sort(ma.begin(), ma.end());
+    EXPECT_EQ(zaz, ma);
+  }
+}
