@@ -29,6 +29,7 @@
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 #include "support/chmura_las.h"
+#include "support/komunikaty.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,26 +38,7 @@ using V = std::vector<double>;
 constexpr double M = 1e20;
 namespace gis = kit::gis;
 
-/// Closes every message box that opens while it lives and keeps its text, so that a command
-/// expected to say nothing fails instead of waiting offscreen.
-class komunikaty {
- public:
-  komunikaty() {
-    m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
-      auto* box = qobject_cast<QMessageBox*>(w);
-      teksty.push_back(box ? box->text() : "okno: " + w->windowTitle());
-      w->close();
-    });
-    m_timer.start();
-  }
-  QStringList teksty;
-
- private:
-  QTimer m_timer;
-};
+using dira::test::komunikaty;
 
 class Widok3d : public dira::test::maly_projekt {
  protected:

@@ -30,32 +30,14 @@
 #include "kit/report/engine.h"
 #include "model/project_model.h"
 #include "support/czekanie.h"
+#include "support/komunikaty.h"
 
 
 namespace {
 
 using namespace dira;
 
-/// Closes every message box that opens while it lives and keeps its text, so that a run
-/// expected to say nothing fails instead of waiting offscreen.
-class komunikaty {
- public:
-  komunikaty() {
-    m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
-      auto* box = qobject_cast<QMessageBox*>(w);
-      teksty.push_back(box ? box->text().toStdString() : "okno: " + w->windowTitle().toStdString());
-      w->close();
-    });
-    m_timer.start();
-  }
-  std::vector<std::string> teksty;
-
- private:
-  QTimer m_timer;
-};
+using dira::test::komunikaty;
 
 class panel_wypisu : public ::testing::Test {
  protected:
@@ -170,7 +152,7 @@ TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {
   komunikaty k;
   EXPECT_EQ(uslugi_sesji().operat.zapisz_plik((dir / "brak.pdf").string(), "x", "", 0, ""), 0);
   // Without the documentation frame the surveyor is still told that nothing was filed.
-  EXPECT_EQ(k.teksty, std::vector<std::string>{msg_plik_operatu_zajety});
+  EXPECT_EQ(k.teksty, QStringList{QString::fromUtf8(msg_plik_operatu_zajety)});
 }
 
 }  // namespace
@@ -423,7 +405,7 @@ TEST_F(panel_wypisu, the_runs_refuse_a_wrong_template_or_no_marks_in_their_words
     ASSERT_TRUE(polecenie);
     komunikaty k;
     polecenie->trigger();
-    EXPECT_EQ(k.teksty, std::vector<std::string>{c.tekst});
+    EXPECT_EQ(k.teksty, QStringList{QString::fromUtf8(c.tekst)});
   }
   session().Database = projekt->db();
 }

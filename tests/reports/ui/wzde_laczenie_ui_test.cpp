@@ -17,29 +17,13 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/wzde_laczenie_ui.h"
 #include "reports/wzde_laczenie.h"
+#include "support/komunikaty.h"
 
 namespace {
 
 using namespace dira;
 
-/// Closes every message box that opens while it lives and keeps its text.
-class komunikaty {
- public:
-  komunikaty() {
-    m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      teksty.push_back(box->text());
-      box->close();
-    });
-    m_timer.start();
-  }
-  QStringList teksty;
-
- private:
-  QTimer m_timer;
-};
+using dira::test::komunikaty;
 
 TEST(WzdeLaczenieUi, TheTwoTemplatesNameTheMergerLists) {
   const struct {
