@@ -40,6 +40,8 @@ constexpr const char* msg_wskaz_wynik =
     "(zaznaczając go myszką). Zaznaczony obiekt zastąpi istniejący. Pozostałe zostaną zapisane jako nowe obiekty.";
 constexpr const char* msg_brak_obiektu =
     "Obiektu A lub B nie ma już w projekcie - wczytaj obiekty ponownie. Nic nie zostało zapisane.";
+constexpr const char* msg_wczytaj_obiekty =
+    "Zaznacz obiekt na mapie i wczytaj go przyciskiem \"Wczytaj zaznaczony na mapie obiekt\".";
 constexpr const char* msg_zapis_nieudany = "Nie udało się zapisać wyniku w projekcie. Projekt i mapa pozostały bez zmian.";
 
 /// Holds the views' renders off while the window changes their layers or reads them (a render
@@ -414,6 +416,8 @@ void Ttopo_dlg::btn_loadAClick() {
   if (auto w = zaznaczony_na_mapie(); w.wybrane()) {
     a = w;
     zaladuj_do_gis();
+  } else {
+    powiedz(msg_wczytaj_obiekty);
   }
 }
 
@@ -421,17 +425,20 @@ void Ttopo_dlg::btn_loadBClick() {
   if (auto w = zaznaczony_na_mapie(); w.wybrane()) {
     b = w;
     zaladuj_do_gis();
+  } else {
+    powiedz(msg_wczytaj_obiekty);
   }
 }
 
 void Ttopo_dlg::btn_zamienClick() {
-  if (!sprawdz_czy_sa_obiekty(false)) return;
+  if (!sprawdz_czy_sa_obiekty(false)) return powiedz(msg_wczytaj_obiekty);
   std::swap(a, b);
   zaladuj_do_gis();
 }
 
 void Ttopo_dlg::btn_2Click() {
-  if (cx_zapis->currentIndex() < 0 || !sprawdz_czy_sa_obiekty(true)) return;
+  if (cx_zapis->currentIndex() < 0) return;
+  if (!sprawdz_czy_sa_obiekty(true)) return powiedz(msg_wczytaj_obiekty);
   zapis_wyniku z;
   z.id_a = a.id;
   z.id_b = b.id;

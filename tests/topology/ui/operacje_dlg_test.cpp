@@ -448,3 +448,25 @@ TEST_F(OperacjeOkno, AViewIsRenderedOnlyOnceTheWindowHasFilledItsLayers) {
     EXPECT_FALSE(d->wynik().empty());
   }
 }
+
+// Nothing selected on the map: the buttons say what is missing instead of doing nothing.
+TEST_F(OperacjeOkno, ButtonsWithoutObjectsSayWhatIsMissing) {
+  obiekt("Kontury", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), false)));
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_FALSE(d->sprawdz_czy_sa_obiekty(false));
+  const QString wczytaj = "Zaznacz obiekt na mapie i wczytaj go przyciskiem \"Wczytaj zaznaczony na mapie obiekt\".";
+  const std::vector<std::pair<const char*, std::function<void()>>> przyciski = {
+      {"A", [&] { d->btn_loadAClick(); }},
+      {"B", [&] { d->btn_loadBClick(); }},
+      {"zapis", [&] { d->btn_2Click(); }},
+      {"zamiana", [&] { d->btn_zamienClick(); }}};
+  for (const auto& [nazwa, klik] : przyciski) {
+    SCOPED_TRACE(nazwa);
+    komunikaty.clear();
+    klik();
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_EQ(komunikaty[0], wczytaj);
+  }
+  EXPECT_EQ(licz("Kontury"), 1);
+}
