@@ -332,6 +332,10 @@ std::optional<std::pair<std::string, std::string>> served_place(const std::files
 
 }  // namespace
 
+namespace {
+constexpr int busy_wait_ms = 10000;
+}  // namespace
+
 result<std::unique_ptr<connection>> connection::open(const std::filesystem::path& file, open_options options) {
   if (const auto place = served_place(file)) {
     // Another connection to a served project (a worker's): the same server and schema.
@@ -348,6 +352,9 @@ result<std::unique_ptr<connection>> connection::open(const std::filesystem::path
     return std::unexpected(error{file.string() + ": " + text, rc});
   }
   sqlite3_extended_result_codes(raw, 1);
+  // Another connection to the file (a worker's, the shell's) holds its lock for a moment: wait
+  // for it instead of failing the write at once with "database is locked".
+  sqlite3_busy_timeout(raw, busy_wait_ms);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
   if (!detail::register_sql_functions(raw)) return std::unexpected(error{db->last_error(), sqlite3_errcode(raw)});
