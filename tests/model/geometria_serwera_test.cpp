@@ -28,6 +28,8 @@ constexpr double K = geom_marker;
 class gis_serwera {
  public:
   explicit gis_serwera(const std::string& schemat) {
+    // Without a cluster the fixture skips; a failure here would run the test's body regardless.
+    if (kit::db::test::test_server().empty()) return;
     m_c = PQconnectdb((kit::db::test::test_server() + " options='-c search_path=" + schemat + ",public'").c_str());
     EXPECT_EQ(PQstatus(m_c), CONNECTION_OK) << PQerrorMessage(m_c);
   }
