@@ -1,4 +1,8 @@
 # The two commands: `make run` and `make test`.
+# What the build, the tests and the program start is looked for on a fresh Debian machine's PATH,
+# as tools/sprawdz_programy.py checks it: a program put first on PATH by hand (a Python of pyenv,
+# say) is not what the packages of deps/apt.txt bring.
+export PATH := /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 DEBUG := build/debug

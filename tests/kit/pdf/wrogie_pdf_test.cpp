@@ -23,6 +23,7 @@
 #include "kit/io/process.h"
 #include "kit/pdf/pdf.h"
 #include "support/pliki_pdf.h"
+#include "support/czekanie.h"
 #include "support/test_support.h"
 
 namespace {
@@ -223,9 +224,7 @@ TEST(hostile_pdfs, a_killed_runs_temporary_file_goes_with_the_next_run_whatever_
     kit::pdf::merge(we, cel);
     _exit(0);
   }
-  const auto do_kiedy = std::chrono::steady_clock::now() + 60s;
-  while (!ma_notatke(pid) && std::chrono::steady_clock::now() < do_kiedy) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(ma_notatke(pid)) << "the run noted its temporary file before writing it";
+  ASSERT_TRUE(dira::test::czekaj_na([&] { return ma_notatke(pid); })) << "the run noted its temporary file before writing it";
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
