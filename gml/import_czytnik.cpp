@@ -1,9 +1,14 @@
 #include "gml/import_czytnik.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
@@ -41,16 +46,75 @@ struct element_prezentacji {
   int etykieta_odnosnika = -1;  ///< index of the label a 2021 leader line belongs to
 };
 
+// A finished piece of the file, handed by the reading thread to the thread that writes: a
+// feature, a presentation with its labels and leader lines, or the file's coordinate system.
+struct rekord {
+  enum class rodzaj : uint8_t { obiekt, prezentacja, uklad } r = rodzaj::obiekt;
+  int ile = 0;       ///< features met when it was finished
+  wiersz_obj o;      ///< obiekt
+  std::string tekst; ///< obiekt: its "wersjaId" (of a feature with a GML id); uklad: the EPSG code
+  wiersz_karto obk;  ///< prezentacja
+  std::vector<element_prezentacji> elementy;
+};
+
+// What the reading finished in one block of the file, and where it then stood.
+struct partia {
+  std::vector<rekord> rekordy;
+  int ile = 0;
+  int64_t pozycja = 0, rozmiar = 0;
+  bool koniec = false;  ///< the reading's last: it ended (or failed) with it
+  bool ok = false;      ///< koniec: the file was read whole
+  std::string blad;     ///< koniec: why not
+  bool mpzp = false, byl_link_urn = false;
+  std::string epsg;
+};
+
+// The blocks between the two threads. Bounded, so that a reading far ahead of the writes holds
+// only a few blocks' rows; closed by the writer when it stops, which stops the reading.
+class kolejka_partii {
+ public:
+  static constexpr size_t k_max = 16;
+  /// false: the writer stopped.
+  bool wloz(partia&& p) {
+    std::unique_lock l(m_m);
+    m_miejsce.wait(l, [&] { return m_zamknieta || m_q.size() < k_max; });
+    if (m_zamknieta) return false;
+    m_q.push_back(std::move(p));
+    m_dane.notify_one();
+    return true;
+  }
+  partia wez() {
+    std::unique_lock l(m_m);
+    m_dane.wait(l, [&] { return !m_q.empty(); });
+    partia p = std::move(m_q.front());
+    m_q.pop_front();
+    m_miejsce.notify_one();
+    return p;
+  }
+  void zamknij() {
+    std::lock_guard l(m_m);
+    m_zamknieta = true;
+    m_q.clear();
+    m_miejsce.notify_all();
+  }
+
+ private:
+  std::mutex m_m;
+  std::condition_variable m_dane, m_miejsce;
+  std::deque<partia> m_q;
+  bool m_zamknieta = false;
+};
+
+// The reading: a SAX handler that builds the rows of the file's features and presentations and
+// hands them on as records; it never touches the project.
 class czytnik : public kit::io::sax_handler {
  public:
-  czytnik(odbiorca_importu& cel, const ustawienia_czytnika& u, const std::function<bool(int)>& postep,
-          wynik_czytnika& w)
-      : m_zapis(cel), m_u(u), m_postep(postep), m_w(w) {
-    set_canonical_prefixes(przedrostki_gml());
-  }
+  czytnik(const ustawienia_czytnika& u, wynik_czytnika& w) : m_u(u), m_w(w) { set_canonical_prefixes(przedrostki_gml()); }
 
   bool zatrzymany() const { return !m_blad.empty(); }
   const std::string& blad() const { return m_blad; }
+  /// The records finished since the last call.
+  std::vector<rekord> wez_gotowe() { return std::exchange(m_gotowe, {}); }
 
   void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override;
   void text(std::string_view t) override;
@@ -66,8 +130,12 @@ class czytnik : public kit::io::sax_handler {
   // --- features ---
   void nowy_obiekt();
   void koniec_obiektu();
-  void zapisz_obiekt(wiersz_obj& w);
-  int64_t dodaj(wiersz_obj& w);
+  rekord& gotowy(rekord::rodzaj r) {
+    rekord& k = m_gotowe.emplace_back();
+    k.r = r;
+    k.ile = m_w.ile;
+    return k;
+  }
   void atrybuty_elementu(std::string_view lokalna, std::span<const kit::io::xml_attr> attrs);
   void wartosc(std::string_view lokalna, std::string_view tekst);
   std::string etykieta_klasy(std::string_view klasa) const;
@@ -111,11 +179,10 @@ class czytnik : public kit::io::sax_handler {
   void koniec_prezentacji();
   std::vector<double> pozycja(std::string_view text);
 
-  odbiorca_importu& m_zapis;
   const ustawienia_czytnika& m_u;
-  const std::function<bool(int)>& m_postep;
-  wynik_czytnika& m_w;
+  wynik_czytnika& m_w;  ///< what the reading itself learns: features met, the system, plan, URN links
   std::string m_blad;
+  std::vector<rekord> m_gotowe;
 
   // the feature
   std::unique_ptr<wiersz_obj> m_o;
@@ -127,7 +194,6 @@ class czytnik : public kit::io::sax_handler {
   bool m_pierwszy_element = false;
   bool m_start_grafika = false;
   bool m_geo_z_georeferencji = false;  ///< what the geometry holds came from "georeferencja" alone
-  bool m_first_id = true;
   std::optional<std::string> m_idmaterialu;
 
   // the presentation
@@ -212,8 +278,7 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
   } else if (m_w.epsg.empty()) {
     for (const auto& a : attrs)
       if (a.qname == "srsName") m_w.epsg = epsg_z_srs(a.value);
-    if (!m_w.epsg.empty() && !m_zapis.uklad(m_w.epsg))
-      zatrzymaj("Błąd zapisu układu współrzędnych: " + m_zapis.blad());
+    if (!m_w.epsg.empty()) gotowy(rekord::rodzaj::uklad).tekst = m_w.epsg;
   }
 }
 
@@ -227,7 +292,6 @@ void czytnik::nowy_obiekt() {
   m_attr.wyczysc();
   m_geo.wyczysc();
   m_geo_z_georeferencji = false;
-  if (m_w.ile % m_u.ile_ob100 == 0 && m_postep && !m_postep(m_w.ile)) zatrzymaj("cancelled");
 }
 
 void czytnik::atrybuty_elementu(std::string_view lokalna, std::span<const kit::io::xml_attr> attrs) {
@@ -358,63 +422,9 @@ void czytnik::koniec_obiektu() {
   if (byla_grafika && std::lround(m_geo.X[1]) == 1 && o.typ != "OT_Skarpa") m_geo.orientuj_pierwszy_pierscien();
   o.X = std::move(m_geo.X);
   o.Y = std::move(m_geo.Y);
-  if (o.gml_id.empty()) {
-    dodaj(o);
-  } else {
-    zapisz_obiekt(o);
-  }
-}
-
-int64_t czytnik::dodaj(wiersz_obj& w) {
-  w.zgml = 0;
-  const int64_t id = m_zapis.dodaj(w);
-  if (id == 0) {
-    zatrzymaj("Błąd zapisu obiektu " + w.gml_id + ": " + m_zapis.blad());
-    return 0;
-  }
-  m_w.id_last = id;
-  if (m_first_id) {
-    m_w.id_first = id;
-    m_first_id = false;
-  }
-  return id;
-}
-
-// Identity and versions: a feature the project already holds is applied only when it brings
-// a newer version of an object nobody changed in the program.
-void czytnik::zapisz_obiekt(wiersz_obj& o) {
-  const std::string wersja = m_attr.txt("wersjaId");
-  if (!m_u.imp_gml_arch && !kit::json::no_date(o.daty[3])) {
-    if (!m_zapis.archiwizuj(o)) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
-    auto z = m_zapis.po_gml_id(o.gml_id);
-    if (z && z->wersja == wersja && !m_zapis.usun(z->id)) zatrzymaj("Błąd usuwania: " + m_zapis.blad());
-    return;
-  }
-  int status = -1;
-  auto z = m_zapis.po_gml_id(o.gml_id);
-  if (!z) {
-    if (dodaj(o) == 0) return;
-    status = status_importu::dodany;
-  } else if (z->zgml != 0) {
-    if (!wersja.empty() && m_zapis.jest_w_archiwum(o.gml_id, wersja)) {
-      status = status_importu::edytowany_bez_konfliktu;
-    } else {
-      if (!m_zapis.archiwizuj(o))
-        return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
-      status = status_importu::edytowany_konflikt;
-    }
-  } else if (wersja > z->wersja) {
-    if (!m_zapis.archiwizuj_zapisany(z->id)) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
-    o.redakcja = z->redakcja;  // its redaction objects move over below, so it needs no new ones
-    const int64_t id = dodaj(o);
-    if (id == 0) return;
-    if (!m_zapis.przenies_powiazania(z->id, id) || !m_zapis.usun(z->id))
-      return zatrzymaj("Błąd zapisu nowej wersji: " + m_zapis.blad());
-    status = status_importu::nowa_wersja;
-  } else {
-    status = status_importu::nie_zmieniony;
-  }
-  if (m_u.roznicowy) m_w.troz.push_back({o.gml_id, o.typ, status});
+  rekord& k = gotowy(rekord::rodzaj::obiekt);
+  if (!o.gml_id.empty()) k.tekst = m_attr.txt("wersjaId");
+  k.o = std::move(o);
 }
 
 // --- presentations ---
@@ -550,27 +560,153 @@ void czytnik::koniec_etykiety() {
 void czytnik::koniec_prezentacji() {
   m_ob_karto = false;
   if (!m_obk) return;
-  if (m_zapis.dodaj_karto(*m_obk) == 0) return zatrzymaj("Błąd zapisu prezentacji: " + m_zapis.blad());
-  const std::string ref = m_obk->ref;
+  rekord& k = gotowy(rekord::rodzaj::prezentacja);
+  k.obk = std::move(*m_obk);
+  k.elementy = std::move(m_elementy);
   m_obk.reset();
-  // The object's labels from an earlier import stay as they are, with the user's edits.
-  if (!ref.empty() && m_zapis.ma_etykiety(ref, m_u.id_max_obj)) {
-    m_elementy.clear();
+  m_elementy.clear();
+}
+
+// The writes: the records in file order, on the caller's thread and connection.
+class zapis_rekordow {
+ public:
+  zapis_rekordow(odbiorca_importu& cel, const ustawienia_czytnika& u, wynik_czytnika& w) : m_zapis(cel), m_u(u), m_w(w) {}
+
+  /// false: a write failed (blad() says why).
+  bool zapisz(rekord& k) {
+    switch (k.r) {
+      case rekord::rodzaj::obiekt:
+        if (k.o.gml_id.empty()) dodaj(k.o);
+        else zapisz_obiekt(k.o, k.tekst);
+        break;
+      case rekord::rodzaj::prezentacja: prezentacja(k); break;
+      case rekord::rodzaj::uklad:
+        if (!m_zapis.uklad(k.tekst)) zatrzymaj("Błąd zapisu układu współrzędnych: " + m_zapis.blad());
+        break;
+    }
+    return m_blad.empty();
+  }
+  const std::string& blad() const { return m_blad; }
+
+ private:
+  void zatrzymaj(std::string b) {
+    if (m_blad.empty()) m_blad = std::move(b);
+  }
+  int64_t dodaj(wiersz_obj& w);
+  void zapisz_obiekt(wiersz_obj& o, const std::string& wersja);
+  void prezentacja(rekord& k);
+
+  odbiorca_importu& m_zapis;
+  const ustawienia_czytnika& m_u;
+  wynik_czytnika& m_w;  ///< the ids written and the differential log
+  std::string m_blad;
+  bool m_first_id = true;
+};
+
+int64_t zapis_rekordow::dodaj(wiersz_obj& w) {
+  w.zgml = 0;
+  const int64_t id = m_zapis.dodaj(w);
+  if (id == 0) {
+    zatrzymaj("Błąd zapisu obiektu " + w.gml_id + ": " + m_zapis.blad());
+    return 0;
+  }
+  m_w.id_last = id;
+  if (m_first_id) {
+    m_w.id_first = id;
+    m_first_id = false;
+  }
+  return id;
+}
+
+// Identity and versions: a feature the project already holds is applied only when it brings
+// a newer version of an object nobody changed in the program.
+void zapis_rekordow::zapisz_obiekt(wiersz_obj& o, const std::string& wersja) {
+  if (!m_u.imp_gml_arch && !kit::json::no_date(o.daty[3])) {
+    if (!m_zapis.archiwizuj(o)) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+    auto z = m_zapis.po_gml_id(o.gml_id);
+    if (z && z->wersja == wersja && !m_zapis.usun(z->id)) zatrzymaj("Błąd usuwania: " + m_zapis.blad());
     return;
   }
-  std::vector<int64_t> ids(m_elementy.size(), 0);
-  for (size_t i = 0; i < m_elementy.size(); ++i) {
-    wiersz_obj& w = m_elementy[i].w;
-    if (m_elementy[i].etykieta || !m_u.schemat->cechy().gml_odnosniki_etykiet) w.ref = ref;
+  int status = -1;
+  auto z = m_zapis.po_gml_id(o.gml_id);
+  if (!z) {
+    if (dodaj(o) == 0) return;
+    status = status_importu::dodany;
+  } else if (z->zgml != 0) {
+    if (!wersja.empty() && m_zapis.jest_w_archiwum(o.gml_id, wersja)) {
+      status = status_importu::edytowany_bez_konfliktu;
+    } else {
+      if (!m_zapis.archiwizuj(o))
+        return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+      status = status_importu::edytowany_konflikt;
+    }
+  } else if (wersja > z->wersja) {
+    if (!m_zapis.archiwizuj_zapisany(z->id)) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+    o.redakcja = z->redakcja;  // its redaction objects move over below, so it needs no new ones
+    const int64_t id = dodaj(o);
+    if (id == 0) return;
+    if (!m_zapis.przenies_powiazania(z->id, id) || !m_zapis.usun(z->id))
+      return zatrzymaj("Błąd zapisu nowej wersji: " + m_zapis.blad());
+    status = status_importu::nowa_wersja;
+  } else {
+    status = status_importu::nie_zmieniony;
+  }
+  if (m_u.roznicowy) m_w.troz.push_back({o.gml_id, o.typ, status});
+}
+
+void zapis_rekordow::prezentacja(rekord& k) {
+  if (m_zapis.dodaj_karto(k.obk) == 0) return zatrzymaj("Błąd zapisu prezentacji: " + m_zapis.blad());
+  const std::string& ref = k.obk.ref;
+  // The object's labels from an earlier import stay as they are, with the user's edits.
+  if (!ref.empty() && m_zapis.ma_etykiety(ref, m_u.id_max_obj)) return;
+  std::vector<int64_t> ids(k.elementy.size(), 0);
+  for (size_t i = 0; i < k.elementy.size(); ++i) {
+    wiersz_obj& w = k.elementy[i].w;
+    if (k.elementy[i].etykieta || !m_u.schemat->cechy().gml_odnosniki_etykiet) w.ref = ref;
     ids[i] = m_zapis.dodaj(w);
     if (ids[i] == 0) return zatrzymaj("Błąd zapisu etykiety: " + m_zapis.blad());
   }
-  for (size_t i = 0; i < m_elementy.size(); ++i) {
-    const int e = m_elementy[i].etykieta_odnosnika;
+  for (size_t i = 0; i < k.elementy.size(); ++i) {
+    const int e = k.elementy[i].etykieta_odnosnika;
     if (e >= 0 && !m_zapis.ustaw_tag(ids[i], ids[static_cast<size_t>(e)]))
       return zatrzymaj("Błąd zapisu odnośnika: " + m_zapis.blad());
   }
-  m_elementy.clear();
+}
+
+// The reading of the whole file on its own thread, block by block into the queue; it ends with
+// the block that says how the reading ended, unless the writer stopped first.
+void czytaj_plik(const std::filesystem::path& file, const ustawienia_czytnika& u, kolejka_partii& q) {
+  wynik_czytnika w;
+  czytnik c(u, w);
+  partia koniec;
+  koniec.koniec = true;
+  try {
+    bool wstrzymany = false;  // the writer stopped: nothing more goes into the queue
+    const auto po_bloku = [&](int64_t pozycja, int64_t rozmiar) {
+      if (c.zatrzymany()) return false;
+      partia p;
+      p.rekordy = c.wez_gotowe();
+      p.ile = w.ile;
+      p.pozycja = pozycja;
+      p.rozmiar = rozmiar;
+      if (!q.wloz(std::move(p))) wstrzymany = true;
+      return !wstrzymany;
+    };
+    std::string blad;
+    const bool ok = kit::io::sax_parse(file, c, po_bloku, &blad, {u.max_tekst});
+    if (wstrzymany) return;
+    koniec.ok = ok && !c.zatrzymany();
+    if (!koniec.ok) koniec.blad = c.zatrzymany() ? c.blad() : blad;
+  } catch (const std::exception& e) {
+    koniec.ok = false;
+    koniec.blad = e.what();
+  }
+  koniec.rekordy = c.wez_gotowe();
+  koniec.ile = w.ile;
+  koniec.mpzp = w.mpzp;
+  koniec.epsg = w.epsg;
+  koniec.byl_link_urn = w.byl_link_urn;
+  q.wloz(std::move(koniec));
 }
 
 }  // namespace
@@ -599,25 +735,53 @@ int rozmiar_etykiety(int n) {
   return static_cast<int>(std::nearbyint(n * 3.6));
 }
 
+// The parsing and the writes overlap: the file is read on a thread of its own while this one
+// writes what it finished. A failed write or a stop closes the queue, which ends the reading at
+// its next block; the reading's own error comes with its last block, after every row before it.
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep, const postep_pliku_fn& postep_pliku) {
+                              const postep_pliku_fn& postep_pliku) {
   wynik_czytnika w;
-  czytnik c(cel, u, postep, w);
-  std::string blad;
-  const auto po_bloku = [&](int64_t pozycja, int64_t rozmiar) {
-    if (!c.zatrzymany() && postep_pliku && !postep_pliku(w.ile, pozycja, rozmiar)) return false;
-    return !c.zatrzymany();
-  };
-  const bool ok = kit::io::sax_parse(file, c, po_bloku, &blad, {u.max_tekst});
-  w.ok = ok && !c.zatrzymany();
-  if (!w.ok) w.blad = c.zatrzymany() ? c.blad() : blad;
-  return w;
+  zapis_rekordow zapis(cel, u, w);
+  kolejka_partii q;
+  std::jthread odczyt([&] { czytaj_plik(file, u, q); });
+  // However this thread leaves (a throwing receiver too), the reading is stopped and joined.
+  struct zatrzymanie {
+    kolejka_partii& q;
+    std::jthread& t;
+    ~zatrzymanie() {
+      q.zamknij();
+      if (t.joinable()) t.join();
+    }
+  } zatrzymaj_odczyt{q, odczyt};
+  for (;;) {
+    partia p = q.wez();
+    for (rekord& k : p.rekordy) {
+      if (!zapis.zapisz(k)) {
+        w.ile = k.ile;
+        w.blad = zapis.blad();
+        return w;
+      }
+    }
+    w.ile = p.ile;
+    if (p.koniec) {
+      w.ok = p.ok;
+      w.blad = std::move(p.blad);
+      w.mpzp = p.mpzp;
+      w.epsg = std::move(p.epsg);
+      w.byl_link_urn = p.byl_link_urn;
+      return w;
+    }
+    if (postep_pliku && !postep_pliku(p.ile, p.pozycja, p.rozmiar)) {
+      w.blad = "cancelled";
+      return w;
+    }
+  }
 }
 
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep, const postep_pliku_fn& postep_pliku) {
+                              const postep_pliku_fn& postep_pliku) {
   zapis_importu zapis(db, *u.schemat);
-  auto w = czytaj_obiekty(file, zapis, u, postep, postep_pliku);
+  auto w = czytaj_obiekty(file, zapis, u, postep_pliku);
   if (w.ok && !zapis.zapisz_oczekujace()) {
     w.ok = false;
     w.blad = "Błąd zapisu obiektu: " + zapis.blad();

@@ -2,8 +2,9 @@
 // The reading pass of the GML import: a SAX handler that turns every feature member into an
 // object row (class, identity, Attr, Links, geometry, life-cycle dates) and every cartographic
 // presentation into a presentation row with its labels and leader lines, writing each as soon
-// as it is complete, to a receiver (model/odbiorca_importu.h). Runs on the import's thread inside
-// the run's transaction.
+// as it is complete, to a receiver (model/odbiorca_importu.h). The file is parsed on a thread of
+// the pass's own while the caller's thread writes what it finished, so the receiver (and the
+// project's connection) is used only on the caller's thread, inside the run's transaction.
 
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +48,6 @@ struct ustawienia_czytnika {
   opcje_wspolrzednych wsp;
   std::string min_ob_kart_skala_str = "9999";
   int wczytuj_obiekty_karto = 1;
-  int ile_ob100 = 1;
   /// Highest object id before the run: labels stored before it are the project's own.
   int64_t id_max_obj = 0;
   /// Bytes of one element's text the reading holds at most (ustawienia_importu::max_tekst).
@@ -65,18 +65,19 @@ struct wynik_czytnika {
   std::vector<wiersz_logu> troz;
 };
 
-/// Progress by the file's bytes: (features met, bytes read, file size) after every block read;
-/// returning false stops the pass like postep.
+/// Progress by the file's bytes: (features met, bytes read, file size) after the rows of every
+/// block read are written, on the caller's thread; returning false stops the pass (ok false,
+/// blad "cancelled").
 using postep_pliku_fn = std::function<bool(int ile, int64_t pozycja, int64_t rozmiar)>;
 
-/// Reads the file, handing every row to `cel` (model/odbiorca_importu.h). postep(features met)
-/// every ile_ob100 features; returning false stops the pass (ok false, blad "cancelled"). A
-/// call of the receiver that fails stops it too, with the receiver's blad().
+/// Reads the file, handing every row to `cel` (model/odbiorca_importu.h) on the caller's
+/// thread, in file order. A call of the receiver that fails stops the pass with the receiver's
+/// blad(); ile then counts the features up to the one that failed.
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep = {}, const postep_pliku_fn& postep_pliku = {});
+                              const postep_pliku_fn& postep_pliku = {});
 /// Reads the file into the project: the receiver is zapis_importu on `db`.
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep = {}, const postep_pliku_fn& postep_pliku = {});
+                              const postep_pliku_fn& postep_pliku = {});
 
 // --- small rules of the reader, exposed for their tests ---
 

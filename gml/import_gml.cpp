@@ -196,7 +196,7 @@ bool przebieg::zapis_w_projekcie() {
   const int64_t wiersze = pierwsza_liczba(m_db, "select count(*) from Obj");
   if (!ec && wiersze * k_bajty_na_wiersz < rozmiar) indeksy.emplace(m_db.db(), wiersze == 0);
   std::optional<kit::db::scoped_cache_size> pamiec(std::in_place, m_db.db(), k_pamiec_odczytu_kib);
-  auto r = czytaj_obiekty(m_plik, m_db, c, {}, postep);
+  auto r = czytaj_obiekty(m_plik, m_db, c, postep);
   pamiec.reset();
   m_w.ile = r.ile;
   m_w.mpzp = r.mpzp;

@@ -7,7 +7,8 @@
 // future reader of the file into something else implements this interface instead of parsing
 // GML a second time.
 //
-// Calls come on the reading thread, in file order, one at a time. A method that fails returns
+// Calls come on the thread that started the reading (never the one that parses), in file order,
+// one at a time. A method that fails returns
 // 0 / false / nullopt and blad() says why; the reader then stops with that text.
 
 #include <cstdint>

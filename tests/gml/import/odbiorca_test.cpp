@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gml/import_czytnik.h"
@@ -33,6 +34,8 @@ class odbiorca_w_pamieci final : public odbiorca_importu {
   /// Each coordinate system told, with the number of rows handed over before it.
   std::vector<std::pair<std::string, size_t>> uklady;
   bool odmow_ukladu = false;
+  /// The threads its rows came on.
+  std::vector<std::thread::id> watki;
 
   bool uklad(std::string_view epsg) override {
     uklady.emplace_back(std::string(epsg), obiekty.size());
@@ -40,6 +43,7 @@ class odbiorca_w_pamieci final : public odbiorca_importu {
   }
 
   int64_t dodaj(const wiersz_obj& w) override {
+    watki.push_back(std::this_thread::get_id());
     if (psuj_od > 0 && static_cast<int>(obiekty.size()) + 1 >= psuj_od) return 0;
     obiekty.push_back(w);
     return static_cast<int64_t>(obiekty.size());
@@ -71,6 +75,9 @@ TEST(OdbiorcaImportu, TheReaderHandsTheStoreAndAnyOtherReceiverTheSameRows) {
   ASSERT_TRUE(w.ok) << w.blad;
   EXPECT_EQ(w.ile, 3);
   ASSERT_EQ(pamiec.obiekty.size(), 3u);
+  // The file is parsed on a thread of its own; the receiver (a project's connection) is used
+  // only on the caller's.
+  EXPECT_EQ(pamiec.watki, std::vector<std::thread::id>(3, std::this_thread::get_id()));
 
   const auto z = czytaj_obiekty(plik, prj.db(), u);
   ASSERT_TRUE(z.ok) << z.blad;

@@ -14,6 +14,7 @@
 #include "import_fixture.h"
 #include "support/czekanie.h"
 #include "support/odmowa_zapisu.h"
+#include "model/import_zapis.h"
 #include "model/project_model.h"
 
 extern char** environ;
@@ -178,6 +179,79 @@ TEST(UsterkiImportu, NieudaneArchiwumZatrzymujeImport) {
   EXPECT_NE(w.komunikat.find("pelny"), std::string::npos) << w.komunikat;
   EXPECT_EQ(prj.tekst("select ID from Obj where GML_Id='PL.T_A'"), stary);
   EXPECT_EQ(prj.tekst("select jsonget(Attr,'wersjaId') from Obj where ID=" + stary), "2021-01-01T00:00:00");
+}
+
+// --- the reading and the writes overlap ---
+
+/// A project holding one building "A", and beside it a file of `ile` buildings B0..B(ile-1): far
+/// more blocks of the reading (64 KiB each) than it may hold ahead of the writes.
+struct projekt_i_duzy_plik {
+  test::projekt_testowy prj;
+  std::filesystem::path plik = prj.katalog() / "duzy.gml";
+  int przed = 0;
+  std::string opcje;
+  explicit projekt_i_duzy_plik(int ile) {
+    const auto v1 = prj.katalog() / "v1.gml";
+    test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
+    EXPECT_TRUE(prj.importuj(v1).ok);
+    przed = prj.ile();
+    opcje = prj.tekst("select Opc from Opcje where Nazwa='opc'");
+    std::string s;
+    for (int i = 0; i < ile; ++i) s += obiekt_2021("B" + std::to_string(i), "2021-01-01T00:00:00", "EPSG:2178");
+    test::write_file(plik, test::gml_2021(s));
+  }
+  void bez_zmian() {
+    EXPECT_EQ(prj.ile(), przed);
+    EXPECT_EQ(prj.ile("GML_Id like 'PL.T_B%'"), 0);
+    EXPECT_EQ(prj.tekst("select GML_Id from Obj where Typ='EGB_Budynek'"), "PL.T_A");
+    EXPECT_EQ(prj.tekst("select Opc from Opcje where Nazwa='opc'"), opcje);
+  }
+};
+
+// A row the project refuses half way through the file stops the reading (which runs ahead of
+// the writes) there, with the refusal's reason, and nothing of the import stays.
+TEST(UsterkiImportu, OdmowaZapisuWPolowiePlikuZatrzymujeOdczytProjektBezZmian) {
+  projekt_i_duzy_plik p(4000);
+  ASSERT_GT(std::filesystem::file_size(p.plik), 20u * 64 * 1024);
+  ASSERT_TRUE(test::odmow_zapisu(p.prj.db().db(), {"pelny", "insert", "Obj", "dysk pelny", "GML_Id", "PL.T_B2000"}))
+      << p.prj.db().db().last_error();
+  int ostatni_postep = 0;
+  zdarzenia_importu z;
+  z.postep = [&](int promile, int) { ostatni_postep = promile; };
+  const auto w = p.prj.importuj(p.plik, {}, z);
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.komunikat.find("dysk pelny"), std::string::npos) << w.komunikat;
+  EXPECT_NE(w.tekst_konca.find("Projekt pozostał bez zmian."), std::string::npos) << w.tekst_konca;
+  if (!test::baza_testow_na_serwerze()) {
+    // Rows go in several to a statement: the refusal comes with the statement of B2000.
+    EXPECT_EQ(w.blad, blad_importu::odczyt);
+    EXPECT_GE(w.ile, 2001);
+    EXPECT_LE(w.ile, 2001 + zapis_importu::k_wiersze_na_insert);
+    EXPECT_LT(ostatni_postep, 1000);
+  }
+  p.bez_zmian();
+}
+
+// A cancel asked while the file is read ends the reading at once: no progress after it, the
+// import's message, the project as it was.
+TEST(UsterkiImportu, PrzerwanieOdczytuKonczyGoOdRazuProjektBezZmian) {
+  projekt_i_duzy_plik p(4000);
+  bool stop = false;
+  int po_przerwaniu = 0;
+  zdarzenia_importu z;
+  z.postep = [&](int promile, int) {
+    if (stop) ++po_przerwaniu;
+    if (promile >= 300) stop = true;
+  };
+  z.przerwij = [&] { return stop; };
+  const auto w = p.prj.importuj(p.plik, {}, z);
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.blad, blad_importu::przerwano);
+  EXPECT_EQ(w.tekst_konca, "Import przerwany. Projekt pozostał bez zmian.");
+  EXPECT_TRUE(stop);
+  EXPECT_EQ(po_przerwaniu, 0);
+  EXPECT_LT(w.ile, 4000);
+  p.bez_zmian();
 }
 
 // With synchronous=OFF a power loss during an import could leave the project's pages half
