@@ -1,8 +1,10 @@
 #include "topology/laczenie_auto.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "common/identyfikatory.h"
 #include "common/kontekst.h"
@@ -71,19 +73,38 @@ std::vector<grupa_laczenia> grupuj_po_kw(std::vector<dzialka_laczona> d) {
     if (nowa) czlonkowie.emplace_back();
     czlonkowie[it->second].push_back(i);
   }
-  gis::topology topo;
-  for (const auto& c : czlonkowie) {
-    if (c.size() < 2) continue;
-    grupa_laczenia g;
-    g.kw = d[c.front()].kw;
+  std::erase_if(czlonkowie, [](const auto& c) { return c.size() < 2; });
+  // The groups' outlines are independent of each other: their unions run on worker threads,
+  // each with its own GEOS handle (a parcel is in one group, so no shape is read by two).
+  std::vector<std::unique_ptr<gis::shape>> obrysy(czlonkowie.size());
+  std::atomic<size_t> nastepna{0};
+  const auto licz = [&] {
+    gis::topology topo;
     std::vector<const gis::shape*> ksztalty;
-    for (size_t i : c) {
+    for (size_t i; (i = nastepna.fetch_add(1)) < czlonkowie.size();) {
+      ksztalty.clear();
+      for (size_t j : czlonkowie[i]) ksztalty.push_back(d[j].ksztalt.get());
+      obrysy[i] = topo.union_all(ksztalty);
+    }
+  };
+  constexpr size_t k_grup_na_watek = 64;  // fewer are not worth a thread's start
+  const size_t watki = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                         czlonkowie.size() / k_grup_na_watek + 1});
+  {
+    std::vector<std::jthread> pula;
+    for (size_t t = 1; t < watki; ++t) pula.emplace_back(licz);
+    licz();
+  }
+  for (size_t n = 0; n < czlonkowie.size(); ++n) {
+    if (!obrysy[n]) continue;
+    grupa_laczenia g;
+    g.kw = d[czlonkowie[n].front()].kw;
+    for (size_t i : czlonkowie[n]) {
       g.ids.push_back(d[i].id);
       g.idd.push_back(d[i].idd);
-      ksztalty.push_back(d[i].ksztalt.get());
     }
-    g.ksztalt = topo.union_all(ksztalty);
-    if (g.ksztalt) grupy.push_back(std::move(g));
+    g.ksztalt = std::move(obrysy[n]);
+    grupy.push_back(std::move(g));
   }
   numeruj(nullptr, grupy);
   return grupy;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <regex>
@@ -87,6 +88,43 @@ TEST(LaczenieAuto, GroupsAreParcelsOfOneKwSharingAStretchOfBoundary) {
   d.push_back(kwadrat(2, "2", "K", 10, 0));
   d.back().ksztalt = gis::shape::from_wkt("POLYGON ((10 0, 20 0, 20 10, 10 10, 15 5, 10 0))");
   EXPECT_EQ(opis(grupuj_po_kw(std::move(d))), "") << "two common vertices with the edges apart";
+}
+
+// Many groups: their outlines are made on several threads, and each comes back to its own
+// group, the groups in the order of their first members.
+TEST(LaczenieAuto, EveryGroupOfManyGetsItsOwnOutline) {
+  constexpr int k_grup = 1000;
+  std::vector<dzialka_laczona> d;
+  // Numbers of five digits: identifiers compare as texts.
+  const auto nr = [](int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%05d", n);
+    return std::string(b);
+  };
+  // Group g: two squares side by side in row g; in every other group a third of its KW further
+  // right in the row, touching the pair only when g is a multiple of 7 (else alone, in no group).
+  for (int g = 0; g < k_grup; ++g) {
+    const std::string kw = "KW/" + std::to_string(g);
+    const double y = 20.0 * g;
+    d.push_back(kwadrat(3 * g + 1, nr(3 * g + 1), kw, 0, y));
+    d.push_back(kwadrat(3 * g + 2, nr(3 * g + 2), kw, 10, y));
+    if (g % 2 == 0) d.push_back(kwadrat(3 * g + 3, nr(3 * g + 3), kw, 10 + 10 * (1 + g % 7), y));
+  }
+  const auto grupy = grupuj_po_kw(std::move(d));
+  ASSERT_EQ(grupy.size(), static_cast<size_t>(k_grup));
+  for (int g = 0; g < k_grup; ++g) {
+    SCOPED_TRACE(g);
+    const auto& gr = grupy[static_cast<size_t>(g)];
+    // A third square touching the pair (g % 7 == 0) joins it: three squares of 100 m².
+    const bool trzy = g % 2 == 0 && g % 7 == 0;
+    std::vector<int64_t> ids{3 * g + 1, 3 * g + 2};
+    if (trzy) ids.push_back(3 * g + 3);
+    EXPECT_EQ(gr.kw, "KW/" + std::to_string(g));
+    ASSERT_TRUE(gr.ksztalt);
+    EXPECT_DOUBLE_EQ(gr.ksztalt->area(), trzy ? 300.0 : 200.0);
+    EXPECT_EQ(gr.ids, ids);
+    EXPECT_DOUBLE_EQ(gr.ksztalt->bounds().ymin, 20.0 * g);
+  }
 }
 
 std::optional<std::filesystem::path> ogrinfo() { return kit::io::find_program("ogrinfo"); }
