@@ -32,7 +32,7 @@ std::string u8(const QString& s) { return s.toStdString(); }
 bool starts(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix)); }
 
 /// The fields the shapes of a layer need, and the stamp of when they were read.
-constexpr const char* pola_ksztaltu = "id,visible,x,y,z,m,etykieta,kolor,size,angle,align,kod,style,linestyle,tagstr,time";
+constexpr const char* pola_ksztaltu = "id,visible,x,y,z,m,etykieta,kolor,size,angle,align,kod,style,linestyle,tagstr,time,ref";
 
 }  // namespace
 

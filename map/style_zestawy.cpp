@@ -227,6 +227,8 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
         s0.area.outline_style.set_text("STOCK:CLEAR");
       });
     if (red == QLatin1String("Odnosnik")) P.current().line.width.set_text("SIZE:6 twips");
+    // The labels of one object (a building's number and its function) do not cover each other.
+    if (red == QLatin1String("Etykieta")) kazda([](gis::section& s0) { s0.labels.group = "ref"; });
     if (!wlasny && red.contains(QLatin1String("Obwodka_dzialki"))) {
       const QRgb c = kolor_obw(m);
       l->opacity = 60;

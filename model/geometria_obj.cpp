@@ -166,6 +166,7 @@ void dodaj_pola_warstwy(gis::vector_layer& l) {
   l.add_field("linestyle", gis::field_type::number, 10);
   l.add_field("just", gis::field_type::text, 30);
   if (l.name == QLatin1String("EGB_DzialkaEwidencyjna")) l.add_field("grupa_rej", gis::field_type::text, 30);
+  if (l.name.startsWith(QLatin1String("Etykieta"))) l.add_field("ref", gis::field_type::text, 100);
 }
 
 namespace {
@@ -199,6 +200,8 @@ void fill_dod_fields(gis::shape& shp, const kit::db::record& o) {
     const int64_t align = int_or0(kol(o, "Align"));
     if (align > 0) shp_just_ustaw(shp, static_cast<int>(align));
   }
+  // The labels of one object are kept from covering each other by this identity.
+  if (shp.layer() && shp.layer()->find_field("ref") >= 0) shp.set_field("ref", var_txt(kol(o, "Ref")));
   if (shp.layer() && shp.layer()->name == QLatin1String("EGB_DzialkaEwidencyjna")) {
     const std::string grupa = var_txt(kol(o, "TagStr"));
     if (!grupa.empty()) shp.set_field("grupa_rej", grupa);

@@ -47,10 +47,11 @@ void shp_just_ustaw(kit::gis::shape& shp, int nr);
 /// The number of a justification name (case-sensitive, after an optional "...:" prefix); 1 when unknown.
 int just_nr(std::string_view nazwa);
 
-/// The attribute fields every object layer declares, in this order (grupa_rej only on parcels).
+/// The attribute fields every object layer declares, in this order (grupa_rej only on parcels;
+/// ref, the labelled object's GML identity, only on the label layers "Etykieta…").
 void dodaj_pola_warstwy(kit::gis::vector_layer& l);
 /// Sets the attribute fields of a layer shape from the row (kolor, kod, obrot, rozmiar, style,
-/// linestyle, etykieta, just, grupa_rej).
+/// linestyle, etykieta, just, grupa_rej, ref).
 void fill_dod_fields(kit::gis::shape& shp, const kit::db::record& o);
 /// Adds the row to the layer (hidden when ukryty) with id_obj and the other fields; the shape's
 /// uid, or -1 when the row has nothing drawable.

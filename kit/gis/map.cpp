@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <QFont>
@@ -245,11 +247,42 @@ struct placed_label {
   QRectF box;
 };
 
+/// The labels of each object drawn so far in one render, by the value of their group field:
+/// where each stands on the device, its box turned as drawn.
+using object_labels = std::unordered_map<std::string, std::vector<QPolygonF>>;
+
+// Half a pixel inside the box: labels of one object set edge to edge (a building's number
+// above its point, its function below) do not count as covering each other.
+QPolygonF device_box(const QTransform& t, const QRectF& box) { return t.map(QPolygonF(box.adjusted(0.5, 0.5, -0.5, -0.5))); }
+
+/// How far across its lines (y of the label's own frame, drawn through t) the box moves so that
+/// it covers none of `others` and stays whole in `frame`: 0 when it covers none, the nearest
+/// clear place within three heights of the box, first away from the label it covers; nullopt
+/// when there is none (the map has no room: it stays).
+std::optional<double> shift_apart(const QTransform& t, const QRectF& box, const std::vector<QPolygonF>& others,
+                                  const QRectF& frame) {
+  auto covers = [&](const QRectF& b) {
+    const QPolygonF here = device_box(t, b);
+    return std::find_if(others.begin(), others.end(), [&](const QPolygonF& o) { return here.intersects(o); });
+  };
+  const auto hit = covers(box);
+  if (hit == others.end()) return 0.0;
+  const double away = t.inverted().map(hit->boundingRect().center()).y() > box.center().y() ? -1 : 1;
+  const double step = std::max(1.0, box.height() / 8);
+  for (double d = step; d <= 3 * box.height(); d += step)
+    for (double dir : {away, -away}) {
+      const QRectF moved = box.translated(0, dir * d);
+      if (frame.contains(t.mapRect(moved)) && covers(moved) == others.end()) return dir * d;
+    }
+  return std::nullopt;
+}
+
 class painter_job {
  public:
   painter_job(QPainter& p, const view_transform& vt, const map& m, const extent& box, std::vector<placed_label>& placed,
-              QRectF frame, render_part part)
-      : m_p(p), m_vt(vt), m_map(m), m_box(box), m_sizes(vt.sizes()), m_placed(placed), m_frame(frame), m_part(part) {
+              object_labels& objects, QRectF frame, render_part part)
+      : m_p(p), m_vt(vt), m_map(m), m_box(box), m_sizes(vt.sizes()), m_placed(placed), m_objects(objects), m_frame(frame),
+        m_part(part) {
     m_prog_scale.px_per_twip = vt.dpi / 1440;
     m_prog_scale.px_per_pixel = vt.dpi / vt.px_dpi;
     m_fast = vt.rotation == 0;
@@ -528,6 +561,7 @@ class painter_job {
     Qt::BrushStyle box_brush = brush_of(lp.pattern.stock());
     Qt::PenStyle frame = pen_of(lp.outline_style.stock());
     bool allocate = lp.allocator;
+    const std::string object = lp.group.empty() ? std::string() : to_text(s.get_field(lp.group));
     out.push_back([=, this](QPainter& pp) {
       QFontMetricsF fm(font);
       QRectF r = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, qt);
@@ -549,6 +583,8 @@ class painter_job {
         QTransform t;
         t.translate(at.x(), at.y());
         t.rotateRadians(-angle);
+        if (!object.empty())
+          if (auto d = shift_apart(t, box, m_objects[object], m_frame)) box.translate(0, *d);
         QRectF on_device = t.mapRect(box);
         // A label is whole on the picture or not there: one at the frame would lose its ends.
         if (!m_frame.contains(on_device)) continue;
@@ -559,6 +595,7 @@ class painter_job {
           if (clash) continue;
           m_placed.push_back({on_device});
         }
+        if (!object.empty()) m_objects[object].push_back(device_box(t, box));
         pp.save();
         pp.setTransform(t, true);
         if (box_brush != Qt::NoBrush && qAlpha(box_color)) pp.fillRect(box, QBrush(QColor::fromRgba(box_color), box_brush));
@@ -584,6 +621,7 @@ class painter_job {
   program_scale m_prog_scale;
   bool m_fast = true;
   std::vector<placed_label>& m_placed;
+  object_labels& m_objects;
   QRectF m_frame;
   render_part m_part;
 };
@@ -620,6 +658,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt, ren
   // label drawers refer to their jobs, which therefore live until the end
   std::vector<std::unique_ptr<painter_job>> jobs;
   std::vector<placed_label> placed;
+  object_labels objects;
   std::vector<std::function<void(QPainter&)>> top_labels;
   auto draw_layer = [&](layer* l) {
     if (!l->is_vector() && part == render_part::labels) return;
@@ -635,7 +674,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt, ren
     std::vector<std::function<void(QPainter&)>> labels;
     if (part == render_part::labels && l->opacity < 100) {
       // The layer's labels at its opacity (a whole faint layer is laid over as one picture).
-      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed, frame, part));
+      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed, objects, frame, part));
       jobs.back()->vector(*vl, labels);
       if (!labels_on_top) {
         p.save();
@@ -645,7 +684,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt, ren
         labels.clear();
       }
     } else if (l->opacity >= 100) {
-      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed, frame, part));
+      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed, objects, frame, part));
       jobs.back()->vector(*vl, labels);
     } else {
       // a faint layer is drawn whole, then laid over the others at its opacity
@@ -655,7 +694,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt, ren
         QPainter bp(&buffer);
         bp.setRenderHints(p.renderHints());
         bp.translate(-target.topLeft());
-        jobs.push_back(std::make_unique<painter_job>(bp, vt, *this, view_box, placed, frame, part));
+        jobs.push_back(std::make_unique<painter_job>(bp, vt, *this, view_box, placed, objects, frame, part));
         jobs.back()->vector(*vl, labels);
         if (!labels_on_top) {
           for (auto& f : labels) f(bp);

@@ -512,6 +512,7 @@ void load_section(const node& o, section& s) {
     read_bool(*g, "duplicates", l.duplicates);
     read_text(*g, "font_name", l.font_name);
     read_text(*g, "alignment", l.alignment);
+    read_text(*g, "group", l.group);
     for (auto& k : label_props) read_prop(*g, k.key, *k.get(s));
   }
   if (auto g = o.find("p3d"); g && g->type() == json::kind::object) {
@@ -552,6 +553,8 @@ void save_section(node o, const section& sc) {
   t.set_text("font_name", lp.font_name);
   for (auto& k : label_props) write_prop(t, k.key, *k.get(s));
   t.set_text("alignment", lp.alignment);
+  // written only when set, so documents without it stay as they were
+  if (!lp.group.empty()) t.set_text("group", lp.group);
   node p = group(o, "p3d");
   p.set_text("mode", s.p3d.mode);
   p.set_text("ground", s.p3d.ground);

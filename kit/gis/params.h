@@ -126,6 +126,11 @@ struct label_params {
       outline_style{"STOCK:CLEAR"}, outline_width{"SIZE:0 twips"}, width{"SIZE:500000 twips"},
       height{"SIZE:500000 twips"}, rotate{"0"}, position{"MIDDLECENTER"};
   std::string alignment = "single";  // single | center | follow
+  /// A field whose value names the object a label belongs to (several labels, e.g. a
+  /// building's number and its function, each a shape of its own): a label that would cover
+  /// a label of its object drawn before is moved off it across its lines, as little as clears
+  /// them; one that covers none stays where its position puts it. Empty: none kept apart.
+  std::string group;
   /// The text to draw for a shape ("" when none).
   std::string text_for(const shape& s) const;
   /// Position bits for a shape (FIELD: reads the position name from the field).

@@ -244,6 +244,14 @@ TEST(gis_style_document, load_save_round_trip_keeps_unknown_keys) {
   EXPECT_EQ(sec0.find("note")->write(), "{\"a\":[1,2]}");
   EXPECT_EQ(sec0.find("area")->find("future")->as_int(), 5);
   EXPECT_EQ(sec0.find("labels")->find("font_size_value")->as_int(), -1000000750);
+  // The labels' group is written only when set: the sample's document has none and keeps none.
+  EXPECT_FALSE(sec0.find("labels")->find("group"));
+  EXPECT_EQ(q.at(0).labels.group, "");
+  p.at(0).labels.group = "ref";
+  params_list g;
+  ASSERT_TRUE(g.load(p.save()));
+  EXPECT_EQ(g.at(0).labels.group, "ref");
+  EXPECT_EQ(g.at(1).labels.group, "");
 }
 
 TEST(gis_style_document, defaults_and_refusals) {

@@ -1,8 +1,11 @@
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "kit/gis/export.h"
@@ -247,6 +250,101 @@ TEST_F(scene, a_label_is_whole_on_the_picture_or_not_there) {
   EXPECT_GT(dark_in(2012, 2048), 10);
   EXPECT_GT(dark_in(2048, 2068), 10);
   EXPECT_EQ(dark_in(2002, 2078), dark_in(962, 1038));
+}
+
+// Labels of one object, each a shape of its own as the county file gives them: a building's
+// number set above its point and its function below a point a little further north, so that
+// the function covers the number's lower part. Red is the label drawn first, blue the second;
+// H is the height of a line of the font (Qt's own measure), every place below counted from it.
+TEST_F(scene, labels_of_one_object_are_moved_off_each_other_where_the_picture_has_room) {
+  vector_layer* l = add_layer("labels", 10);
+  l->add_field("nr", field_type::text, 10);
+  l->add_field("obj", field_type::text, 10);
+  l->add_field("pos", field_type::text, 20);
+  l->add_field("kolor", field_type::number, 10);
+  section& s = l->params().at(0);
+  s.marker.size.set_text("0");
+  s.labels.visible = true;
+  s.labels.field = "nr";
+  s.labels.font_size.set_text("SIZE:16 px");
+  s.labels.font_color.set_text("FIELD:kolor");
+  s.labels.position.set_text("FIELD:pos");
+  m.antialiased = false;
+  QFont f(QString::fromStdString(s.labels.font_name));
+  f.setPixelSize(16);
+  const double H = QFontMetricsF(f).boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, "213/2;1").height();
+  ASSERT_GT(H, 12);
+  ASSERT_LT(H, 24);
+  constexpr QRgb red = 0xFFFF0000u, blue = 0xFF0000FFu;
+  struct etykieta {
+    const char* nr;
+    const char* obj;
+    double y;  // of the point, in rows of the picture from its top
+    const char* pos;
+  };
+  struct wiersze {
+    int od = 1 << 20, ponad = -1;  // first and last row of the colour
+  };
+  // The picture is 200 px wide and `wys` high, one map unit a pixel; the points stand at x 100.
+  auto narysuj = [&](const std::vector<etykieta>& e, int wys, const std::string& grupa) {
+    l->clear_shapes();
+    s.labels.group = grupa;
+    const int bgr[] = {0x0000FF, 0xFF0000};
+    for (size_t i = 0; i < e.size(); ++i) {
+      auto* sh = add(l, ("POINT (100 " + std::to_string(wys - e[i].y) + ")").c_str());
+      sh->set_field("nr", std::string(e[i].nr));
+      sh->set_field("obj", std::string(e[i].obj));
+      sh->set_field("pos", std::string(e[i].pos));
+      sh->set_field("kolor", int64_t{bgr[i]});
+    }
+    QImage img(200, wys, QImage::Format_ARGB32);
+    QPainter p(&img);
+    m.render(p, QRect(0, 0, 200, wys), extent{0, 0, 200, static_cast<double>(wys)}, 96);
+    return img;
+  };
+  auto rows = [](const QImage& img, QRgb c) {
+    wiersze w;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if ((img.pixel(x, y) | 0xFF000000u) == c) {
+          w.od = std::min(w.od, y);
+          w.ponad = std::max(w.ponad, y);
+        }
+    return w;
+  };
+  {
+    SCOPED_TRACE("one object, the function over the number's lower part: the function moves below the number");
+    const std::vector<etykieta> e{{"213/2;1", "B1", 50, "UPCENTER"}, {"m2", "B1", 40, "DOWNCENTER"}};
+    const QImage sam = narysuj(e, 100, "");
+    ASSERT_GT(rows(sam, blue).ponad, 40);
+    ASSERT_LT(rows(sam, blue).od, 50) << "without the group the fixture has its collision";
+    const QImage img = narysuj(e, 100, "obj");
+    const wiersze r = rows(img, red), b = rows(img, blue);
+    EXPECT_GE(r.od, 50 - H - 1);  // the number stays above its point
+    EXPECT_LT(r.ponad, 50);
+    EXPECT_GE(b.od, 50);  // the function wholly below the number's box
+    // moved 10 rows (the overlap) and at most one step of H/8 more: its box ends by 40 + H + 10 + H/8
+    EXPECT_LT(b.ponad, 40 + H + 10 + H / 8 + 1);
+  }
+  {
+    SCOPED_TRACE("labels of two objects keep the file's places, covering or not");
+    const QImage img = narysuj({{"213/2;1", "B1", 50, "UPCENTER"}, {"m2", "B2", 40, "DOWNCENTER"}}, 100, "obj");
+    EXPECT_LT(rows(img, blue).od, 50);
+  }
+  {
+    SCOPED_TRACE("one object, number above and function below one point: edge to edge, neither moves");
+    const std::vector<etykieta> e{{"214/2;3", "B1", 50, "UPCENTER"}, {"i", "B1", 50, "DOWNCENTER"}};
+    EXPECT_EQ(narysuj(e, 100, "obj"), narysuj(e, 100, ""));
+  }
+  {
+    // The number's box ends at row 19 and the picture is 2H - 2 high: below it the function
+    // would stand out of the picture, above it there is no room at all.
+    SCOPED_TRACE("no room on the picture: the function stays where the file puts it");
+    const int wys = static_cast<int>(2 * H - 2);
+    const std::vector<etykieta> e{{"213/2;1", "B1", std::ceil(H) + 0.5, "UPCENTER"}, {"m2", "B1", H - 4, "DOWNCENTER"}};
+    EXPECT_EQ(narysuj(e, wys, "obj"), narysuj(e, wys, ""));
+    EXPECT_GE(rows(narysuj(e, wys, "obj"), blue).ponad, 0) << "drawn";
+  }
 }
 
 TEST(gis_map, view_state_and_layer_lookup) {

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QImage>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "common/konwersje.h"
 #include "gml/import_gml.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/gis/ui/legend.h"
@@ -121,6 +126,43 @@ TEST_F(LegendaPowiatu, SwitchingLayersKeepsTheListedLayersAliveAndTheLabelsWhole
     EXPECT_EQ(it->checkState(0) == Qt::Checked, l->active) << it->text(0).toStdString();
   }
   f.widgety().GIS->wait_for_render(20000);
+}
+
+// The county's building 213/2;1 has two labels of its own (KR_ObiektKarto of
+// cd0df974-d5b1-4c1a-bb62-f088c140e9d0): its number above the point N 5792267.21 E 7478584.21
+// and its function "m2" below the point 1.95 m further north, which at the program's 1.25 m
+// label height covers the number. Both name the building, and the label layer keeps the
+// labels of one object apart: the map at 1:500 there differs from the one drawn without it.
+TEST_F(LegendaPowiatu, TheLabelsOfOneBuildingAreKeptApartOnTheMap) {
+  dira::Tgis_frame f;
+  otworz(f);
+  auto& scena = f.widgety().GIS->scene();
+  auto* l = static_cast<gis::vector_layer*>(scena.get(u"Etykieta"));
+  ASSERT_TRUE(l && l->is_vector());
+  for (size_t i = 0; i < l->params().count(); ++i) EXPECT_EQ(l->params().at(i).labels.group, "ref");
+  const auto budynek = m_db->one_field_value("Obj", "GML_Id", "typ=? and GML_Id like ?",
+                                             {std::string("EGB_Budynek"), std::string("%cd0df974-d5b1-4c1a-bb62-f088c140e9d0%")});
+  ASSERT_TRUE(budynek);
+  std::map<std::string, std::string> ref;
+  l->for_each([&](const gis::shape& s) {
+    const std::string t = dira::var_txt(s.get_field("etykieta"));
+    if (dira::var_txt(s.get_field("ref")) == dira::var_txt(*budynek)) ref[t] = t;
+  });
+  EXPECT_EQ(ref.size(), 2u);
+  EXPECT_TRUE(ref.count("213/2;1"));
+  EXPECT_TRUE(ref.count("m2"));
+  for (auto* w : scena.layers()) w->active = w == l;
+  // 1:500 at 96 dpi: 400 px are 52.9 m
+  const gis::extent widok{7478584.21 - 26.46, 5792268.2 - 13.23, 7478584.21 + 26.46, 5792268.2 + 13.23};
+  auto obraz = [&] {
+    QImage img(400, 200, QImage::Format_ARGB32);
+    QPainter p(&img);
+    scena.render(p, QRect(0, 0, 400, 200), widok, 96);
+    return img;
+  };
+  const QImage razem = obraz();
+  for (size_t i = 0; i < l->params().count(); ++i) l->params().at(i).labels.group.clear();
+  EXPECT_NE(razem, obraz()) << "the function moved off the number";
 }
 
 }  // namespace
