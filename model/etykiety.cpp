@@ -111,7 +111,30 @@ void etykieta_nowego_obj(const kontekst& k, operacja_wierszy& op, int64_t id, st
   if (!g || var_txt(*g).empty()) return;
   const auto e = etykieta_obj_zapisz(k, id);
   if (e.blad_bazy) op.blad();
-  if (e.id > 0 && warstwy.find("Etykieta|") == std::string::npos) warstwy += "Etykieta|";
+  if (e.id <= 0) return;
+  // The label takes the look the project's labels of its class have (a 2015 county file's
+  // parcel numbers keep the file's size and colour), the rule's where the class has none: a
+  // new number must not stand out small and black among the county's.
+  const auto typ = k.Database->one_field_value("Obj", "Typ", "id=?", {id});
+  const auto wyglad = k.Database->execute_list(
+      "select e.Size, e.Kolor from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and o.Typ=? and "
+      "e.Ref<>? group by e.Size, e.Kolor order by count(*) desc, e.Size, e.Kolor limit 1",
+      {typ ? *typ : kit::value(std::string()), *g});
+  if (!wyglad) {
+    op.blad();
+    return;
+  }
+  if (!wyglad->rows.empty()) {
+    auto et = k.Database->retrieve("Obj", e.id, "id,Size,Kolor");
+    if (!et) {
+      op.blad();
+      return;
+    }
+    (*et)["Size"] = wyglad->rows[0][0];
+    (*et)["Kolor"] = wyglad->rows[0][1];
+    if (!k.Database->update("Obj", *et, "Size,Kolor")) op.blad();
+  }
+  if (warstwy.find("Etykieta|") == std::string::npos) warstwy += "Etykieta|";
 }
 
 bool etykiety_dla_warstwy(const kontekst& k, std::string_view klasa, std::string_view atr1, std::string_view atr2,

@@ -35,8 +35,9 @@ struct wynik_etykiety {
 wynik_etykiety etykieta_obj_zapisz(const kontekst& k, int64_t id);
 
 /// The label of an object just added inside the operation, as the map's redaction labels its
-/// class (a parcel its number); a database error fails the operation, and "Etykieta|" joins
-/// the classes to rebuild when a label was written.
+/// class (a parcel its number), in the size and colour most of the project's labels of that
+/// class have (the rule's when it has none); a database error fails the operation, and
+/// "Etykieta|" joins the classes to rebuild when a label was written.
 void etykieta_nowego_obj(const kontekst& k, operacja_wierszy& op, int64_t id, std::string& warstwy);
 
 /// One label row for every object of the class that has a shape, in one batch: the text of

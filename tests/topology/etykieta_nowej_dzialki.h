@@ -1,9 +1,11 @@
 #pragma once
 // A new parcel's number on the map: one label row referring to the parcel by its GML identity,
-// reading the number it was given, standing inside the parcel.
+// reading the number it was given, standing inside the parcel, and (when asked) in the size and
+// colour of the project's other parcel numbers.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "common/konwersje.h"
@@ -13,7 +15,13 @@
 
 namespace dira::test {
 
-inline void ma_etykiete_numeru(kit::db::store& db, int64_t id, const std::string& numer) {
+/// The Size and Kolor of a label row.
+struct wyglad_etykiety {
+  int64_t size = 0, kolor = 0;
+};
+
+inline void ma_etykiete_numeru(kit::db::store& db, int64_t id, const std::string& numer,
+                               std::optional<wyglad_etykiety> wyglad = std::nullopt) {
   SCOPED_TRACE("parcel " + numer);
   const auto d = db.retrieve("Obj", id);
   ASSERT_TRUE(d);
@@ -25,6 +33,10 @@ inline void ma_etykiete_numeru(kit::db::store& db, int64_t id, const std::string
   const auto e = db.retrieve("Obj", var_int(t->rows[0][0]));
   ASSERT_TRUE(e);
   EXPECT_EQ(var_txt((*e)["Etykieta"]), numer);
+  if (wyglad) {
+    EXPECT_EQ(var_int((*e)["Size"]), wyglad->size);
+    EXPECT_EQ(var_int((*e)["Kolor"]), wyglad->kolor);
+  }
   const auto x = tablica_obj(*e, "X"), y = tablica_obj(*e, "Y");
   ASSERT_GE(x.size(), 3u);
   ASSERT_GE(y.size(), 3u);

@@ -201,7 +201,9 @@ TEST_F(LaczenieDzialek, ChosenParcelsMergeIntoOneAreaOrAreRefused) {
       const kodek_obj kod(false);
       const auto a = kol_json(nowa, "Attr");
       EXPECT_EQ(kod.txt(&*a, czlon_rej::id_dzialki), obr + "900");
-      test::ma_etykiete_numeru(p->db(), w.nowa, "900");
+      // In the county's look for parcel numbers (its KR_Etykieta: wysCzcionki 7 read as size 25,
+      // colour 0 128 0), not the rule's small black one.
+      test::ma_etykiete_numeru(p->db(), w.nowa, "900", test::wyglad_etykiety{25, 0x8000});
       EXPECT_EQ(kod.txt(&*a, czlon_rej::numer_kw), c.kw_nowej);
       for (int64_t m : ids) EXPECT_FALSE(p->db().retrieve("Obj", m, "id")) << "merged parcel ended";
       EXPECT_EQ(p->db().execute_list("select count(*) from ArchObj")->rows[0][0], kit::value{int64_t{0}})

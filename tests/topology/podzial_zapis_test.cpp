@@ -403,4 +403,8 @@ TEST(ZapisPodzialu2015, TheNewParcelsCarryTheirOwnAreaUnderThe2015Name) {
     EXPECT_NEAR(std::stod(kod.txt(attr ? &*attr : nullptr, dira::czlon_rej::pole_ewidencyjne)) * 10000, n.pew_new, 1.0);
     EXPECT_EQ(kod21.txt(attr ? &*attr : nullptr, dira::czlon_rej::pole_ewidencyjne), "");
   }
+  // Numbered as the county numbers its parcels (KR_Etykieta wysCzcionki 7: size 25; colour 0 128 0).
+  for (size_t i = 0; i < r.dzialki.size(); ++i)
+    dira::test::ma_etykiete_numeru(p.db(), w.nowe_dzialki[i], r.dzialki[i].id_new.substr(r.dzialki[i].id_new.rfind('.') + 1),
+                                   dira::test::wyglad_etykiety{25, 0x8000});
 }
