@@ -121,6 +121,7 @@ constexpr opis opisy[] = {
     {czlon_rej::gmina, "gmina", false, w_schemacie::s2015},
     {czlon_rej::status_obiektu, "status"},
     {czlon_rej::pos_list, "posList", false, w_schemacie::s2021},
+    {czlon_rej::nr_punktu_osnowy, "nrPkt"},
 };
 
 // The names an address of a property is read by in the 2021 schema (the 2015 address is one
@@ -170,7 +171,7 @@ constexpr bool w_kolejnosci() {
     if (static_cast<size_t>(opisy[i].c) != i) return false;
   return true;
 }
-static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rej::pos_list) + 1 == liczba,
+static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rej::nr_punktu_osnowy) + 1 == liczba,
               "one line per member, in the enumeration's order");
 
 const opis& o(czlon_rej c) { return opisy[static_cast<size_t>(c)]; }

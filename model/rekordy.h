@@ -142,6 +142,8 @@ enum class czlon_rej {
   // utility networks, other classes
   status_obiektu,       ///< status (a utility object's: existing, planned ...)
   pos_list,             ///< posList (the coordinates of a direction polyline)
+  // control point (OS_PunktOsnowy…)
+  nr_punktu_osnowy,     ///< nrPkt
 };
 
 /// The register classes whose names the program reads by meaning (the project's name from the

@@ -46,6 +46,15 @@ bool jest_na_liscie(const std::multimap<std::string, std::pair<std::optional<dou
 /// A point object: X holds at least three elements and its geometry kind is 0.
 bool jest_punktem(const std::vector<double>& x) { return x.size() >= 3 && x[1] == 0; }
 
+/// The number of a point object of any layer: a boundary point's idPunktu, a control point's
+/// nrPkt, else the program's own "Numer".
+std::string numer_punktu(const kit::json::doc* d) {
+  std::string nr = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), d);
+  if (nr.empty()) nr = json_txt(kodek_obj::wspolna(czlon_rej::nr_punktu_osnowy), d);
+  if (nr.empty()) nr = json_txt(czl::numer, d);
+  return nr;
+}
+
 /// Writes the new points as one operation.
 wynik_wczytania zapisz_nowe(kit::db::store& db, std::vector<kit::db::record>& nowe, const kontekst& k) {
   wynik_wczytania w;
@@ -123,8 +132,7 @@ kit::db::record importuj_punkt_gra(const kontekst& k, const kit::db::record& o, 
   pkt["Kolor"] = int64_t{kolor_punktu};
   const auto a = kol_json(o, "Attr");
   const auto* d = wsk(a);
-  std::string nr = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), d);
-  if (nr.empty()) nr = json_txt(czl::numer, d);
+  const std::string nr = numer_punktu(d);
   const std::string operat = kodek(k).operat_punktu(get_kerg(k, o, false, false), d);
   auto doc = kit::json::doc::object();
   auto root = doc.root();
@@ -151,8 +159,7 @@ kit::db::record punkt_z_warstwy(kit::db::store& db, const kit::db::record& o, st
   pkt["Kolor"] = int64_t{kolor_punktu};
   const auto a = kol_json(o, "Attr");
   const auto* d = wsk(a);
-  std::string nr = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), d);
-  if (nr.empty()) nr = json_txt(czl::numer, d);
+  const std::string nr = numer_punktu(d);
   auto doc = kit::json::doc::object();
   auto root = doc.root();
   root.set_text("Numer", nr);

@@ -146,6 +146,29 @@ TEST(lista_punktow, county_points_carry_the_attributes_of_the_gml) {
   EXPECT_EQ(drugi.pominiete, 166);
 }
 
+// The county's two horizontal control points read from their layer: numbered by their nrPkt,
+// where the file puts them (numbers and coordinates read off the GML).
+TEST(lista_punktow, control_points_of_the_county_carry_their_numbers) {
+  test::projekt_gml p({test::powiat()});
+  const auto k = test::kontekst_projektu(p);
+  const auto w = importuj_punkty(k, "OS_PunktOsnowyPoziomej", "", "d");
+  ASSERT_TRUE(w.zapisano);
+  EXPECT_EQ(w.dodane, 2);
+  kit::mem::table tt;
+  zaladuj_punkty(p.db(), tt, tabela_listy);
+  ASSERT_EQ(tt.record_count(), 2);
+  const struct {
+    const char* nr;
+    double n, e;
+  } z_pliku[] = {{"717418.1.1080", 5792426.13, 7478344.28}, {"717418.1.1053", 5791923.82, 7478694.9}};
+  for (const auto& g : z_pliku) {
+    SCOPED_TRACE(g.nr);
+    ASSERT_TRUE(tt.locate("nr", {std::string(g.nr)}));
+    EXPECT_DOUBLE_EQ(tt.as_float("x"), g.n);
+    EXPECT_DOUBLE_EQ(tt.as_float("y"), g.e);
+  }
+}
+
 TEST(lista_punktow, import_skips_only_the_same_point_and_reads_points_of_other_layers) {
   test::projekt_gml p({});
   auto& db = p.db();
