@@ -98,6 +98,13 @@ bool wstaw(kit::mem::table& tt, const kolumna_importu& k, std::string_view pole)
   }
 }
 
+/// The decimals a number is written with ("5792255.50": 2, "12": 0); -1 with an exponent.
+int miejsca_dziesietne(std::string_view t) {
+  if (t.find_first_of("eE") != std::string_view::npos) return -1;
+  const auto p = t.find_first_of(".,");
+  return p == std::string_view::npos ? 0 : static_cast<int>(t.size() - p - 1);
+}
+
 /// One row of fields (field(n) gives the n-th, 1-based; nullopt when there is none) into the table.
 /// The vertex importer leaves out a row whose number is no number; the point list keeps it.
 template <class Pole>
@@ -105,19 +112,26 @@ void dodaj_wiersz(kit::mem::table& tt, importer_tabeli imp, const std::vector<ko
                   const ustawienia_tabeli& u, int nr, Pole pole, wynik_importu_tabeli& w) {
   tt.append();
   bool dobry = true;
+  std::vector<int> miejsca(kol.size(), -1);
   for (size_t i = 0; i < kol.size() && i < u.poz.size(); ++i) {
     const int n = numer_pozycji(u.poz[i]);
     if (n == 0) continue;
     const std::optional<std::string> f = pole(n);
-    if (!f || wstaw(tt, kol[i], *f)) continue;
+    if (!f) continue;
+    if (wstaw(tt, kol[i], *f)) {
+      if (kol[i].typ == ftype::float64 && !przytnij(*f).empty()) miejsca[i] = miejsca_dziesietne(przytnij(*f));
+      continue;
+    }
     if (dobry && w.pierwszy_bez_liczby.empty()) w.pierwszy_bez_liczby = std::string(przytnij(*f));
     dobry = false;
   }
   if (!dobry) w.bez_liczb.push_back(nr);
-  if (dobry || imp == importer_tabeli::pkt)
+  if (dobry || imp == importer_tabeli::pkt) {
     tt.post();
-  else
+    w.miejsca.push_back(std::move(miejsca));
+  } else {
     tt.cancel();
+  }
 }
 
 void czytaj_tekst(const std::string& tekst, importer_tabeli imp, const std::vector<kolumna_importu>& kol,

@@ -77,6 +77,10 @@ struct wynik_importu_tabeli {
   std::vector<int> bez_liczb;
   /// The first such field, for the message.
   std::string pierwszy_bez_liczby;
+  /// The decimals each number was written with, by row of the table and work column (-1: no
+  /// number there, or one written with an exponent): the preview shows 5792255.50 as the file
+  /// writes it, not 5792255.5.
+  std::vector<std::vector<int>> miejsca;
 };
 
 /// Reads the file into the work table (emptied first, laid out for the mode when it is not) with

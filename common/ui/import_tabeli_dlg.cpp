@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,32 @@ class liczby_jak_w_pliku : public QStyledItemDelegate {
   }
 };
 
+/// The result's numbers with the decimals the file writes them with (5792255.50, 7478575.00),
+/// so that the preview reads as the file does.
+class liczby_z_pliku : public QIdentityProxyModel {
+ public:
+  liczby_z_pliku(const wynik_importu_tabeli& w, kit::ui::table_model& m, QObject* parent)
+      : QIdentityProxyModel(parent), m_w(w), m_m(m) {
+    setSourceModel(&m);
+  }
+  QVariant data(const QModelIndex& i, int role) const override {
+    QVariant v = QIdentityProxyModel::data(i, role);
+    if (role != Qt::DisplayRole || v.typeId() != QMetaType::Double) return v;
+    const int f = m_m.field_of(i.column());
+    const auto r = static_cast<size_t>(i.row());
+    if (f < 0 || r >= m_w.miejsca.size() || static_cast<size_t>(f) >= m_w.miejsca[r].size()) return v;
+    const int miejsca = m_w.miejsca[r][static_cast<size_t>(f)];
+    if (miejsca < 0) return v;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v.toDouble(), std::chars_format::fixed, miejsca);
+    return res.ec == std::errc{} ? QVariant(QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf))) : v;
+  }
+
+ private:
+  const wynik_importu_tabeli& m_w;
+  kit::ui::table_model& m_m;
+};
+
 }  // namespace
 
 Timport_tabeli_dlg::Timport_tabeli_dlg(importer_tabeli imp, int typ, std::filesystem::path file_name,
@@ -77,6 +104,7 @@ Timport_tabeli_dlg::Timport_tabeli_dlg(importer_tabeli imp, int typ, std::filesy
 Timport_tabeli_dlg::~Timport_tabeli_dlg() {
   // The model watches tt, which goes before the window's children do.
   DBGrid1->setModel(nullptr);
+  delete m_podglad;
   delete m_model;
 }
 
@@ -166,7 +194,8 @@ void Timport_tabeli_dlg::zbuduj() {
 
   m_model = new kit::ui::table_model(tt, this);
   DBGrid1 = new QTableView(this);
-  DBGrid1->setModel(m_model);
+  m_podglad = new liczby_z_pliku(m_wynik, *m_model, this);
+  DBGrid1->setModel(m_podglad);
   DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid1->setItemDelegate(new liczby_jak_w_pliku(DBGrid1));
   DBGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -306,6 +335,7 @@ void Timport_tabeli_dlg::odswiez() {
   if (m_tag == 1) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_wynik = czytaj_tabele(m_plik, m_imp, m_typ, ustawienia(), tt);
+  DBGrid1->viewport()->update();  // the decimals came with the reading's end
   QApplication::restoreOverrideCursor();
   pokaz_komunikat();
 }

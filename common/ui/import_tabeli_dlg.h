@@ -17,6 +17,7 @@
 #include "common/import_tabeli.h"
 #include "kit/memtable/table.h"
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -90,6 +91,7 @@ class Timport_tabeli_dlg : public QDialog {
   ustawienia_tabeli m_ust;  ///< what the window does not show (uk, the sheet in schemes)
   wynik_importu_tabeli m_wynik;
   kit::ui::table_model* m_model = nullptr;
+  QAbstractItemModel* m_podglad = nullptr;  ///< m_model with the numbers as the file writes them
   int m_tag = 1;  ///< 1 while the window fills its controls: changes read nothing
 };
 

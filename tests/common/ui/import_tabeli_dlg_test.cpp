@@ -49,6 +49,32 @@ TEST(OknoImportu, ReadsAgainAfterEveryChoice) {
   EXPECT_TRUE(d.tt.is_null("x"));
 }
 
+// The preview of a point list writes each number with the decimals the file gives it: the
+// trailing zeros of 5792255.50 and 7478575.00 stay, a whole number stays whole, one with an
+// exponent is written out; the table itself holds the numbers.
+TEST(OknoImportu, ThePreviewShowsTheNumbersAsTheFileWritesThem) {
+  temp_dir dir;
+  test::write_file(dir / "punkty.txt", "501 pkt 5792255.50 7478575.00 101.300\n502 pkt 5792260,5 7478580 1.2e2\n");
+  Tpkt_txt_import_dlg d(1, dir / "punkty.txt", dir.path());
+  d.rs->setChecked(true);
+  d.odswiez();
+  ASSERT_EQ(d.tt.record_count(), 2);
+  const auto* m = d.DBGrid1->model();
+  const struct {
+    int wiersz, kolumna;  // x, y, h are the third to fifth columns
+    const char* tekst;
+  } komorki[] = {{0, 2, "5792255.50"}, {0, 3, "7478575.00"}, {0, 4, "101.300"},
+                 {1, 2, "5792260.5"},  {1, 3, "7478580"},    {1, 4, "120"}};
+  for (const auto& c : komorki) {
+    SCOPED_TRACE(c.tekst);
+    EXPECT_EQ(m->index(c.wiersz, c.kolumna).data().toString(), QString::fromLatin1(c.tekst));
+  }
+  EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("501"));
+  d.tt.first();
+  EXPECT_DOUBLE_EQ(d.tt.as_float("x"), 5792255.5);
+  EXPECT_DOUBLE_EQ(d.tt.as_float("y"), 7478575);
+}
+
 // The point list's "Anuluj" keeps nothing; the vertex importer keeps its settings either way.
 TEST(OknoImportu, WhichClosingKeepsTheSettings) {
   temp_dir dir;
