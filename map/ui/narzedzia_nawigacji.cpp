@@ -34,6 +34,8 @@ narzedzia_nawigacji::narzedzia_nawigacji(Tgis_frame& f) : narzedzie_mapy(f) {
   skala->setInsertPolicy(QComboBox::NoInsert);
   skala->setToolTip(QStringLiteral("Skala mapy"));
   skala->addItems({"1:500", "1:1000", "1:2000", "1:5000", "1:10000", "1:25000"});
+  // The scale typed is the scale set: the list's inline completion made 1:200 into 1:2000.
+  skala->setCompleter(nullptr);
   skala->setMinimumContentsLength(8);
   bar->addWidget(skala);
   const auto ustaw_skale = [this, GIS = w.GIS](const QString& tekst) {

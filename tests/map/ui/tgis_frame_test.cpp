@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -209,6 +210,25 @@ TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
   EXPECT_EQ(f.widgety().GIS->scale_text(), "1:500");
   Q_EMIT f.widgety().cx_skala->textActivated("skala");
   EXPECT_EQ(f.widgety().cx_skala->currentText(), "1:500");
+  // A scale typed key by key and ended with Return is the scale set, also one that begins a
+  // scale of the list (1:200 of 1:2000, 1:250 of 1:25000, which the box used to take instead).
+  auto* pole = f.widgety().cx_skala->lineEdit();
+  ASSERT_TRUE(pole);
+  f.show();
+  f.activateWindow();
+  pole->setFocus();
+  for (const QString& wpisana : {QStringLiteral("1:200"), QStringLiteral("1:250"), QStringLiteral("1:1000")}) {
+    SCOPED_TRACE(wpisana.toStdString());
+    pole->clear();
+    for (const QChar c : wpisana) {
+      QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(pole, &k);
+    }
+    EXPECT_EQ(pole->text(), wpisana);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(pole, &enter);
+    EXPECT_EQ(f.widgety().GIS->scale_text(), wpisana);
+  }
 }
 
 }  // namespace
