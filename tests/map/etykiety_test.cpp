@@ -283,6 +283,28 @@ TEST_F(EtykietyProjektu, LeaderGeometryFromItsLabel) {
   ASSERT_EQ(y.size(), 5u);
   EXPECT_NEAR(y[4], 201.38, 1e-9);
 
+  // A turned label turns its underline about its point, counter-clockwise as the map turns the
+  // label: the 1.38 m eastward underline points north at 90 degrees, 30 degrees up at 30.
+  const struct {
+    double kat, n3, e3;
+  } obrocone[] = {{std::numbers::pi / 2, 101.38, 200}, {std::numbers::pi / 6, 100.69, 200 + 1.38 * std::sqrt(3.0) / 2}};
+  for (const auto& o : obrocone) {
+    SCOPED_TRACE(o.kat);
+    ASSERT_TRUE(m_db->update_field("Obj", id_et, "Angle", o.kat));
+    auto r = m_db->new_record("Obj");
+    r["Redakcja"] = id_et;
+    dira::odnosnik_geometria(m_k, r, 90, 190);
+    const auto rx = dira::tablica_obj(r, "X"), ry = dira::tablica_obj(r, "Y");
+    ASSERT_EQ(rx.size(), 5u);
+    ASSERT_EQ(ry.size(), 5u);
+    EXPECT_DOUBLE_EQ(rx[2], 90);
+    EXPECT_DOUBLE_EQ(ry[2], 190);
+    EXPECT_NEAR(rx[3], 100, 1e-9);  // the underline starts at the label's point
+    EXPECT_NEAR(ry[3], 200, 1e-9);
+    EXPECT_NEAR(rx[4], o.n3, 1e-9);
+    EXPECT_NEAR(ry[4], o.e3, 1e-9);
+  }
+
   auto bez = m_db->new_record("Obj");
   bez["Redakcja"] = int64_t{9999};
   dira::ustaw_tablice_obj(bez, "X", {M, 0, 1});
