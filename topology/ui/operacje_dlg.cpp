@@ -42,6 +42,8 @@ constexpr const char* msg_brak_obiektu =
     "Obiektu A lub B nie ma już w projekcie - wczytaj obiekty ponownie. Nic nie zostało zapisane.";
 constexpr const char* msg_wczytaj_obiekty =
     "Zaznacz obiekt na mapie i wczytaj go przyciskiem \"Wczytaj zaznaczony na mapie obiekt\".";
+constexpr const char* msg_nic_nie_zostaje =
+    "Obiekt A leży w całości w obiekcie B - po przycięciu nic z niego nie zostaje. Nic nie zostało zapisane.";
 constexpr const char* msg_zapis_nieudany = "Nie udało się zapisać wyniku w projekcie. Projekt i mapa pozostały bez zmian.";
 
 /// Holds the views' renders off while the window changes their layers or reads them (a render
@@ -396,7 +398,10 @@ void Ttopo_dlg::zaladuj_do_gis() {
     warstwa_wyniku()->add_shape(*w.ksztalt, false)->set_selected(false);
   } else {
     auto w = przytnij(*sa, *sb);
-    if (w.empty()) return;
+    if (w.empty()) {
+      powiedz(msg_nic_nie_zostaje, true);
+      return;
+    }
     auto* o = warstwa_wyniku();
     for (const auto& c : w) o->add_shape(*c, false);
   }
@@ -438,7 +443,10 @@ void Ttopo_dlg::btn_zamienClick() {
 
 void Ttopo_dlg::btn_2Click() {
   if (cx_zapis->currentIndex() < 0) return;
-  if (!sprawdz_czy_sa_obiekty(true)) return powiedz(msg_wczytaj_obiekty);
+  // Both objects read and no result: A lies wholly in B (a trim of it leaves nothing).
+  if (!sprawdz_czy_sa_obiekty(true))
+    return powiedz(sprawdz_czy_sa_obiekty(false) && !m_laczenie ? msg_nic_nie_zostaje : msg_wczytaj_obiekty,
+                   sprawdz_czy_sa_obiekty(false));
   zapis_wyniku z;
   z.id_a = a.id;
   z.id_b = b.id;

@@ -450,6 +450,42 @@ TEST_F(OperacjeOkno, AViewIsRenderedOnlyOnceTheWindowHasFilledItsLayers) {
 }
 
 // Nothing selected on the map: the buttons say what is missing instead of doing nothing.
+// A building wholly inside the land-use contour it stands on, trimmed by it: nothing is left
+// of it, and the window says so when it reads them and again at "Zapisz wynik", storing
+// nothing; swapped, the contour keeps a hole where the building stands.
+TEST_F(OperacjeOkno, ATrimThatLeavesNothingSaysSoAndStoresNothing) {
+  gis::shape* a = obiekt("Budynki", "POLYGON((4 4,4 6,6 6,6 4,4 4))");
+  gis::shape* b = obiekt("Kontury", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  a->set_selected(true);
+  b->set_selected(true);
+  const QString nic = "Obiekt A leży w całości w obiekcie B - po przycięciu nic z niego nie zostaje. Nic nie zostało zapisane.";
+  const int64_t budynek = dira::int_or0(a->get_field("id_obj"));
+  auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), false)));
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_TRUE(d->sprawdz_czy_sa_obiekty(false));
+  // The contour as A: it keeps a hole where the building stands, and nothing is said.
+  if (d->a.id == budynek) d->btn_zamienClick();
+  ASSERT_NE(d->a.id, budynek);
+  ASSERT_EQ(d->wynik().size(), 1u);
+  EXPECT_NEAR(d->wynik()[0]->area(), 100 - 4, 1e-9);
+  komunikaty.clear();
+  // The building as A.
+  d->btn_zamienClick();
+  ASSERT_EQ(d->a.id, budynek);
+  EXPECT_TRUE(d->wynik().empty());
+  ASSERT_EQ(komunikaty.size(), 1);
+  EXPECT_EQ(komunikaty[0], nic);
+  komunikaty.clear();
+  d->btn_2Click();
+  ASSERT_EQ(komunikaty.size(), 1);
+  EXPECT_EQ(komunikaty[0], nic);
+  EXPECT_EQ(licz("Budynki"), 1);
+  EXPECT_EQ(licz("Kontury"), 1);
+  const auto zostal = dira::obj_to_shp(*db->retrieve("Obj", budynek));
+  ASSERT_TRUE(zostal);
+  EXPECT_NEAR(zostal->area(), 4, 1e-9);
+}
+
 TEST_F(OperacjeOkno, ButtonsWithoutObjectsSayWhatIsMissing) {
   obiekt("Kontury", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
   auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), false)));
