@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "common/kontekst.h"
@@ -171,6 +172,13 @@ void Tdz_laczenie_auto_dlg::BitBtn1Click() {
   for (int w = 0; w < view->rowCount() && static_cast<size_t>(w) < m_grupy.size(); ++w) {
     m_grupy[w].nowa = view->item(w, col_nowa)->text().trimmed().toStdString();
     m_grupy[w].lacz = view->item(w, col_lacz)->checkState() == Qt::Checked;
+  }
+  // Nothing to merge: the project, the parcel list (its ticks) and the map's view stay as they
+  // are (reloading the list put the map on its first parcel).
+  if (std::none_of(m_grupy.begin(), m_grupy.end(), [](const auto& g) { return g.lacz; })) {
+    komunikat(QString::fromUtf8("Nie zaznaczono do połączenia żadnej grupy działek - zaznacz ją w kolumnie \"Połącz\"."),
+              true);
+    return;
   }
   const kontekst pk = m_k.projekt ? m_k.projekt() : kontekst{};
   {

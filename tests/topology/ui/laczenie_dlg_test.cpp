@@ -121,7 +121,19 @@ TEST_F(LaczenieOkno, TheAutomaticWindowMergesTheTickedGroupsUnderTheirEditedNumb
   EXPECT_EQ(d.view->item(0, 2)->text().toStdString(), "X1");
   EXPECT_EQ(d.view->item(1, 2)->text().toStdString(), "X2");
 
+  // Both groups unticked: said so, nothing merged, the list keeps its ticks.
+  const auto zaznaczone = l->zaznaczone(kit::ui::selection_order::display);
   d.view->item(0, 3)->setCheckState(Qt::Unchecked);
+  d.view->item(1, 3)->setCheckState(Qt::Unchecked);
+  d.BitBtn1Click();
+  ASSERT_EQ(komunikaty.size(), 1u);
+  EXPECT_EQ(komunikaty[0], "Nie zaznaczono do połączenia żadnej grupy działek - zaznacz ją w kolumnie \"Połącz\".");
+  EXPECT_FALSE(d.wynik.zapisano);
+  EXPECT_GT(id("214/3"), 0);
+  EXPECT_EQ(l->zaznaczone(kit::ui::selection_order::display), zaznaczone);
+  komunikaty.clear();
+
+  d.view->item(1, 3)->setCheckState(Qt::Checked);
   d.view->item(1, 2)->setText("500");
   d.BitBtn1Click();
   ASSERT_TRUE(d.wynik.zapisano);
