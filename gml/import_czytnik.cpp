@@ -57,7 +57,7 @@ struct rekord {
   std::vector<element_prezentacji> elementy;
 };
 
-// What the reading finished in one block of the file, and where it then stood.
+// What the reading finished in a few blocks of the file, and where it then stood.
 struct partia {
   std::vector<rekord> rekordy;
   int ile = 0;
@@ -69,32 +69,47 @@ struct partia {
   std::string epsg;
 };
 
-// The blocks between the two threads. Bounded, so that a reading far ahead of the writes holds
-// only a few blocks' rows; closed by the writer when it stops, which stops the reading.
+// The batches between the two threads. Bounded, so that a reading far ahead of the writes
+// holds only a few batches' rows; closed by the writer when it stops, which stops the reading.
+// The written rows come back to the reading thread to be freed there: memory freed on another
+// thread than it came from goes back through the allocator's locks instead of its thread cache.
 class kolejka_partii {
  public:
-  static constexpr size_t k_max = 16;
+  static constexpr size_t k_max = 4;
   /// false: the writer stopped.
   bool wloz(partia&& p) {
     std::unique_lock l(m_m);
     m_miejsce.wait(l, [&] { return m_zamknieta || m_q.size() < k_max; });
     if (m_zamknieta) return false;
     m_q.push_back(std::move(p));
-    m_dane.notify_one();
+    if (m_czeka) m_dane.notify_one();
     return true;
   }
   partia wez() {
     std::unique_lock l(m_m);
+    m_czeka = true;
     m_dane.wait(l, [&] { return !m_q.empty(); });
+    m_czeka = false;
     partia p = std::move(m_q.front());
     m_q.pop_front();
     m_miejsce.notify_one();
     return p;
   }
+  /// Rows written, handed back.
+  void oddaj(std::vector<rekord>&& r) {
+    std::lock_guard l(m_m);
+    if (!m_zamknieta) m_zwrot.push_back(std::move(r));
+  }
+  /// The rows handed back since the last call (the reading thread frees them).
+  std::vector<std::vector<rekord>> zwrot() {
+    std::lock_guard l(m_m);
+    return std::exchange(m_zwrot, {});
+  }
   void zamknij() {
     std::lock_guard l(m_m);
     m_zamknieta = true;
     m_q.clear();
+    m_zwrot.clear();
     m_miejsce.notify_all();
   }
 
@@ -102,7 +117,9 @@ class kolejka_partii {
   std::mutex m_m;
   std::condition_variable m_dane, m_miejsce;
   std::deque<partia> m_q;
+  std::vector<std::vector<rekord>> m_zwrot;
   bool m_zamknieta = false;
+  bool m_czeka = false;  ///< the writer waits for a batch
 };
 
 // The reading: a SAX handler that builds the rows of the file's features and presentations and
@@ -682,8 +699,15 @@ void czytaj_plik(const std::filesystem::path& file, const ustawienia_czytnika& u
   koniec.koniec = true;
   try {
     bool wstrzymany = false;  // the writer stopped: nothing more goes into the queue
+    // A batch every few blocks: a hand-over per block wakes the writer thousands of times in a
+    // large file. The file's last block goes at once (its progress is the end of the reading).
+    constexpr int64_t k_bajty_partii = 512 * 1024;
+    int64_t wyslano = 0;
     const auto po_bloku = [&](int64_t pozycja, int64_t rozmiar) {
       if (c.zatrzymany()) return false;
+      if (pozycja - wyslano < k_bajty_partii && pozycja < rozmiar) return true;
+      wyslano = pozycja;
+      q.zwrot();  // freed here, on the thread that made them
       partia p;
       p.rekordy = c.wez_gotowe();
       p.ile = w.ile;
@@ -762,6 +786,7 @@ wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_import
         return w;
       }
     }
+    if (!p.koniec) q.oddaj(std::move(p.rekordy));
     w.ile = p.ile;
     if (p.koniec) {
       w.ok = p.ok;
