@@ -39,6 +39,15 @@ bool wiersz(const tabela& t) { return t.active() && t.record_count() > 0 && !t.e
 /// The column of the current row; "" for a closed or empty table or a missing column.
 std::string kol(const tabela& t, std::string_view k) { return ma(t, k) && wiersz(t) ? t.as_text(k) : std::string(); }
 
+/// A variable that lists a table's rows puts the table back on the row it found: the band
+/// printing it, and every variable after it, go on reading that row (a list of the parcels
+/// left the application's KW number empty on every later page).
+struct na_wierszu {
+  tabela& t;
+  kit::mem::bookmark b = t.get_bookmark();
+  ~na_wierszu() { t.go_to(b); }
+};
+
 /// Items each followed by a line break, the last one dropped.
 std::string lista(const std::vector<std::string>& el) {
   std::string w;
@@ -150,6 +159,7 @@ struct resolver {
   std::string po_wierszach(tabela& t, F&& wiersz_el) {
     std::vector<std::string> el;
     if (!t.active()) return {};
+    const na_wierszu nw{t};
     for (t.first(); !t.eof() && t.record_count() > 0; t.next()) wiersz_el(el);
     return lista(el);
   }
@@ -339,6 +349,7 @@ struct resolver {
     if (n == "kww_obr") return obreb(idd);
     if (n == "kww_dzialki") {
       if (!t.active()) return {};
+      const na_wierszu nw{t};
       std::string w = t.record_count() < 2 ? "działkę " : "działki ";
       for (t.first(); !t.eof() && t.record_count() > 0; t.next())
         w += "nr " + numer(t.as_text("idd")) + " o pow. " + kol(t, "pow") + " ha, ";

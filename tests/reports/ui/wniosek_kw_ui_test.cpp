@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -217,6 +218,31 @@ TEST_F(WniosekKw, OneRegisterAnApplicationNoFormWithoutANumberAndThePlaceNames) 
   std::string wszystko;
   for (int i = 1; i <= n; ++i) wszystko += test::page_text(pdf, i);
   EXPECT_EQ(wszystko.find("Adres do korespondencji: ,"), std::string::npos) << wszystko;
+}
+
+// The request on the second page names the register after the first page has listed the
+// parcels (the list left the number empty: "w księdze wieczystej nr  zmian"), for one parcel and
+// for two of one register; 212/2 and 212/3 are both in WA1G/00000001/1 in the county file.
+TEST_F(WniosekKw, TheRequestNamesItsRegisterAfterTheParcelList) {
+  auto dz = dzialki();
+  const std::vector<std::vector<std::string>> przypadki = {{"212/3"}, {"212/2", "212/3"}};
+  for (const auto& numery : przypadki) {
+    SCOPED_TRACE(numery.size());
+    std::vector<int64_t> ids;
+    for (const auto& n : numery) ids.push_back(dz.at(n));
+    ASSERT_TRUE(przygotuj_wnioski_kw(f, ids));
+    const auto pdf = dir / "zadanie.pdf";
+    ASSERT_TRUE(kit::report::export_pdf(f.dokument(), pdf, {}));
+    // The page's text with each run of blanks of pdftotext's layout as one space.
+    std::string tekst;
+    for (const char c : test::page_text(pdf, 2)) {
+      const bool odstep = std::isspace(static_cast<unsigned char>(c)) != 0;
+      if (!odstep) tekst += c;
+      else if (!tekst.empty() && tekst.back() != ' ') tekst += ' ';
+    }
+    EXPECT_NE(tekst.find("w księdze wieczystej nr WA1G/00000001/1 zmian oznaczenia"), std::string::npos) << tekst;
+    for (const auto& n : numery) EXPECT_NE(tekst.find("nr " + n + " o pow."), std::string::npos) << tekst;
+  }
 }
 
 TEST_F(WniosekKw, UnitsOfThreeAndFiveOwnersGiveFiveAndSevenPages) {
