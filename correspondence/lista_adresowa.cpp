@@ -28,6 +28,11 @@ std::string kolejnosc_adr(const std::vector<sortowanie_adr>& kolumny) {
   return s == "iddg asc" ? "iddg,id" : s;
 }
 
+namespace {
+/// 2000-01-01: the day that carries a meeting hour set without its date.
+constexpr double dzien_godziny_bez_daty = 36526;
+}  // namespace
+
 bool zaladuj_adr(kit::db::store& db, kit::mem::table& tadr, std::string_view kolejnosc) {
   // The load stores nothing: the defaults it sets stay in memory until a row is next posted.
   auto zapis = std::move(tadr.before_post);
@@ -60,6 +65,14 @@ std::optional<int64_t> zapisz_wiersz_adr(kit::db::store& db, kit::mem::table& ta
   for (const auto& c : def->columns) {
     const int i = tadr.find_field(c.name);
     if (i >= 0) r[c.name] = tadr.get(i);
+  }
+  // The meeting hour is a time of day, which the store takes for no date and keeps as NULL
+  // (every imported or typed hour was gone once the list was read again): it is kept on the
+  // meeting's day, or on a fixed day without one; only its time is ever read.
+  if (const auto* g = std::get_if<kit::date_time>(&r["Godz"]); g && g->days > 0 && g->days < 100) {
+    const auto* d = std::get_if<kit::date_time>(&r["Data"]);
+    const double dzien = d && d->days >= 100 ? std::floor(d->days) : dzien_godziny_bez_daty;
+    r["Godz"] = kit::date_time{dzien + (g->days - std::floor(g->days))};
   }
   if (id > 0) return db.update("Adr", r) ? std::optional<int64_t>(id) : std::nullopt;
   if (const int i = tadr.find_field("koresp"); i < 0 || kit::is_null(tadr.get(i))) r["Koresp"] = true;

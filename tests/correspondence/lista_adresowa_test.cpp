@@ -230,6 +230,35 @@ TEST(ListaAdresowa, ValuesGoIntoTheChosenRowsInTheirOrder) {
   EXPECT_EQ(p.kolumna(ids[1], "Typ_adr"), "1");
 }
 
+// A meeting hour is stored with the row and read back with the list, for a row with its
+// meeting's day and for one without (a time of day alone was stored as NULL): the hours typed,
+// 10:30 and 08:05, come back as they were, the day as well.
+TEST(ListaAdresowa, AMeetingHourComesBackWithTheListWithAndWithoutItsDay) {
+  projekt p;
+  for (const char* n : {"A", "B"}) p.dodaj(n, "X");
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  const auto ids = p.ids();
+  wartosci_adr w;
+  w.godz = kit::date_time{(10 * 60 + 30) / (24.0 * 60)};
+  ASSERT_EQ(wstaw_wartosci_adr(p.tadr, {ids[0]}, w), 1);
+  ASSERT_TRUE(p.tadr.locate("id", {ids[1]}));
+  p.tadr.edit();
+  p.tadr.set("data", kit::date_time{46402});  // 2027-01-15
+  p.tadr.set("godz", kit::date_time{(8 * 60 + 5) / (24.0 * 60)});
+  ASSERT_TRUE(p.tadr.post());
+  EXPECT_NE(p.kolumna(ids[0], "Godz"), "");
+  EXPECT_NE(p.kolumna(ids[1], "Godz"), "");
+
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  const std::pair<int64_t, const char*> godziny[] = {{ids[0], "10:30"}, {ids[1], "08:05"}};
+  for (const auto& [id, godz] : godziny) {
+    ASSERT_TRUE(p.tadr.locate("id", {id}));
+    EXPECT_EQ(godzina_spotkania(p.tadr.get("godz")), godz);
+  }
+  EXPECT_EQ(p.kolumna(ids[1], "Data").substr(0, 10), "2027-01-15");
+  EXPECT_EQ(p.kolumna(ids[0], "Data"), "");
+}
+
 }  // namespace
 }  // namespace dira
 
