@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,6 +178,10 @@ void Trcw_new_frame::zbuduj() {
   m_szukaj->setPlaceholderText("Szukaj ...");
   m_szukaj->setMaximumWidth(260);
   m_bar->addWidget(m_szukaj);
+  m_licznik = new QLabel(m_bar);
+  m_licznik->setObjectName("lbl_nawigator");
+  m_licznik->setContentsMargins(12, 0, 6, 0);
+  m_bar->addWidget(m_licznik);
   uklad->addWidget(m_bar);
 
   m_model = new model_transakcji(m_wiersze, this);
@@ -234,6 +239,17 @@ void Trcw_new_frame::zbuduj() {
   mapa->addWidget(m_gis, 1);
   podzial->addWidget(m_grid);
   podzial->addWidget(pnl_dodi);
+  // Which row of how many the list shows, as the other lists say it.
+  const auto licz = [this] {
+    const QModelIndex i = m_grid->currentIndex();
+    m_licznik->setText(QString("%1 z %2").arg(i.isValid() ? i.row() + 1 : 0).arg(m_filtr->rowCount()));
+  };
+  connect(m_filtr, &QAbstractItemModel::modelReset, this, licz);
+  connect(m_filtr, &QAbstractItemModel::layoutChanged, this, licz);
+  connect(m_filtr, &QAbstractItemModel::rowsInserted, this, licz);
+  connect(m_filtr, &QAbstractItemModel::rowsRemoved, this, licz);
+  connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, licz);
+  licz();
   podzial->setStretchFactor(0, 1);
   podzial->setStretchFactor(1, 1);
   uklad->addWidget(podzial, 1);

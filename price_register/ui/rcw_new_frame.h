@@ -19,6 +19,7 @@
 #include "price_register/plik_rcn.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
@@ -128,6 +129,7 @@ class Trcw_new_frame : public QWidget {
   QAction *m_new = nullptr, *m_open_rcn = nullptr, *m_wczytaj = nullptr, *m_wczytaj_gml = nullptr, *m_save = nullptr;
   QToolButton* m_open = nullptr;
   QLineEdit* m_szukaj = nullptr;
+  QLabel* m_licznik = nullptr;  ///< "n z m": the focused row of the rows the list shows
   QTimer* m_szukaj_timer = nullptr;
   model_transakcji* m_model = nullptr;
   QSortFilterProxyModel* m_filtr = nullptr;

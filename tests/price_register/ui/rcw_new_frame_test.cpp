@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -119,6 +120,33 @@ TEST(RcwNewFrame, AnImportedFileIsListedMappedAndChosenOnTheMap) {
   t.pliki = {QString::fromStdString((dir / "brak.gml").string())};
   f.mnu_wczytaj_gmlClick();
   EXPECT_EQ(t.toasty.back(), "BRAK pliku: brak.gml");
+}
+
+// Under the find box the list says which row of how many it shows: the fixture's two
+// transactions, the second one chosen, one left by the find box, none after "Nowe dane".
+TEST(RcwNewFrame, TheListSaysWhichRowOfHowManyItShows) {
+  test::temp_dir dir;
+  rozmowa_testu t;
+  Trcw_new_frame f(dir.path(), t.r());
+  f.czytaj_gml = czytaj_gml_rcn;
+  auto* licznik = f.findChild<QLabel*>("lbl_nawigator");
+  ASSERT_NE(licznik, nullptr);
+  EXPECT_EQ(licznik->text(), "0 z 0");
+  t.pliki = {QString::fromStdString(fixture.string())};
+  f.mnu_wczytaj_gmlClick();
+  EXPECT_EQ(licznik->text(), "1 z 2");
+  f.grid()->setCurrentIndex(f.grid()->model()->index(1, 0));
+  EXPECT_EQ(licznik->text(), "2 z 2");
+  auto* szukaj = f.findChild<QLineEdit*>("szukaj");
+  ASSERT_NE(szukaj, nullptr);
+  szukaj->setText("bezprzetargowa");
+  ASSERT_TRUE(test::czekaj_az([&] { return f.grid()->model()->rowCount() == 1; }));
+  EXPECT_EQ(licznik->text(), "1 z 1");
+  szukaj->clear();
+  ASSERT_TRUE(test::czekaj_az([&] { return f.grid()->model()->rowCount() == 2; }));
+  t.odpowiedzi = {true};
+  f.mnu_newClick();
+  EXPECT_EQ(licznik->text(), "0 z 0");
 }
 
 TEST(RcwNewFrame, TheFilesCommandsAskAndKeepTheTransactionsWhenTheyCannotWork) {
