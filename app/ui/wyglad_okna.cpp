@@ -5,9 +5,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui/mapa_wyglad.h"
@@ -76,6 +79,28 @@ bool przekaz_kolko_mapie(const QWidget& okno, QWidget* fgis, QObject* watched, Q
                     e->phase(), e->inverted());
   QCoreApplication::sendEvent(viewer, &kopia);
   return true;
+}
+
+int szerokosc_tytulu(const QWidget& okno) {
+  QString tytul = okno.windowTitle();
+  if (const QString program = QApplication::applicationDisplayName(); !program.isEmpty())
+    tytul += QStringLiteral(" \u2014 ") + program;
+  // The title bar's font is the window manager's: the application's bold one stands in for it,
+  // and the icon, the three buttons, their gaps and the margins take about ten lines' height
+  // (six were not enough for openbox).
+  QFont f = QApplication::font();
+  f.setBold(true);
+  const QFontMetrics m(f);
+  return m.horizontalAdvance(tytul) + 10 * m.height();
+}
+
+void poszerz_do_tytulu(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Show) return;
+  auto* d = qobject_cast<QDialog*>(watched);
+  if (!d || !d->isWindow() || d->windowTitle().isEmpty()) return;
+  int w = szerokosc_tytulu(*d);
+  if (const QScreen* s = d->screen()) w = std::min(w, s->availableGeometry().width());
+  if (d->width() < w && d->maximumWidth() >= w) d->resize(w, d->height());
 }
 
 }  // namespace dira

@@ -25,5 +25,12 @@ void zapisz_wyglad_mapy(const QWidget& okno, QWidget* fgis, const std::filesyste
 /// has the focus is sent to the viewer instead, unless the widget scrolls by the wheel itself
 /// (in a list or scroll area, a slider, a spin or combo box); true when it was.
 bool przekaz_kolko_mapie(const QWidget& okno, QWidget* fgis, QObject* watched, QEvent* event);
+/// A dialog about to be shown narrower than its title bar needs (the title with the program's
+/// name after it, the icon and the buttons) is widened to it, up to its screen's width: a small
+/// dialog's title was cut by the window manager ("Wniosek o ...", "Wprow...RA.k5"). Never
+/// takes the event.
+void poszerz_do_tytulu(QObject* watched, QEvent* event);
+/// The width `okno`'s title bar needs for its whole title.
+int szerokosc_tytulu(const QWidget& okno);
 
 }  // namespace dira

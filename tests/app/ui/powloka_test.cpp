@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QDockWidget>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QFontMetrics>
+#include <QDialog>
 #include <QFileDialog>
 #include <QStyle>
 #include <QWheelEvent>
@@ -212,6 +216,35 @@ TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocusButAListS
   kolko_nad(dane->viewport());
   EXPECT_EQ(licznik.ile, 1) << "the wheel over the panel's list went to the map";
   ASSERT_EQ(QApplication::focusWidget(), mapa);
+}
+
+// A small dialog shown over the main window is wide enough for its title and the program's
+// name after it (the window manager cut "Wniosek o wpis w księdze wieczystej" to "Wniosek o
+// ..."); a dialog wider than that keeps its width.
+TEST_F(Okno, ADialogIsShownWideEnoughForItsTitle) {
+  Tmainfrm okno(konf());
+  okno.show();
+  QApplication::processEvents();
+  const QString tytul = QString::fromUtf8("Wniosek o wpis w księdze wieczystej");
+  const int tekst = QFontMetrics(QApplication::font()).horizontalAdvance(tytul + " \u2014 " +
+                                                                          QApplication::applicationDisplayName());
+  QDialog maly(&okno);
+  maly.setWindowTitle(tytul);
+  auto* l = new QVBoxLayout(&maly);
+  l->addWidget(new QPushButton("OK", &maly));
+  ASSERT_LT(maly.sizeHint().width(), tekst) << "the dialog's own size would cut its title";
+  maly.show();
+  QApplication::processEvents();
+  EXPECT_GE(maly.width(), tekst);
+  maly.close();
+
+  QDialog szeroki(&okno);
+  szeroki.setWindowTitle(tytul);
+  szeroki.resize(tekst * 2, 100);
+  szeroki.show();
+  QApplication::processEvents();
+  EXPECT_EQ(szeroki.width(), tekst * 2);
+  szeroki.close();
 }
 
 class PoPokazaniu : public KontoTestowe {
