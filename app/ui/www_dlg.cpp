@@ -45,7 +45,7 @@ Twww_opc_dlg::Twww_opc_dlg(const opcje_www& o, QWidget* parent) : QDialog(parent
   cx_klik1 = pole("cx_klik1",
                   "automatycznie \"klikaj\" w przyciski \"WYSZUKAJ KSIĘGĘ\" oraz \"PRZEGLĄDANIE AKTUALNEJ TREŚCI KW\"",
                   o.klik1);
-  cx_auto_get = pole("cx_auto_get", "po klinięciu na przycisk \"Pobierz PDF\" - automatycznie pobierz działy:", o.auto_get);
+  cx_auto_get = pole("cx_auto_get", "po kliknięciu na przycisk \"Pobierz PDF\" - automatycznie pobierz działy:", o.auto_get);
   auto* dzialy = new QHBoxLayout;
   dzialy->setContentsMargins(24, 0, 0, 0);
   const char* nazwy[5] = {"cx_1o", "cx_1sp", "cx_2", "cx_3", "cx_4"};
