@@ -712,6 +712,7 @@ void Tpunkty_frame::mnu_mnu_wczytaj_pkt_zazClick() {
 void Tpunkty_frame::mnu_nowe_pkt_graClick() {
   if (!gotowa()) return;
   Tpunkty_gra_dlg d(projekt(), *m_k, m_k->dir_user, m_k->mapa.frame(), this);
+  d.po_aktualizacji = [this] { po_zmianie_punktow(true); };
   if (m_k->wykonaj) m_k->wykonaj(d);
   else d.exec();
 }

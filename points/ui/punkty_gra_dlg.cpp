@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -18,13 +19,24 @@
 #include "common/opcje_wpisy.h"
 #include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/klepsydra.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/report/dataset.h"
+#include "kit/report/engine.h"
+#include "kit/report/template.h"
+#include "kit/report/ui/preview.h"
+#include "map_service/usluga_mapy.h"
+#include "model/kody_punktow.h"
+#include "model/wiersze_redakcji.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
 #include "points/opcje_wpisy.h"
 #include "points/punkty_gra.h"
 #include "points/punkty_tabela.h"
+#include "points/punkty_aktualizacja.h"
+#include "points/punkty_raport_zmian.h"
 #include "points/ui/punkty_gra_mapa.h"
 
 namespace dira {
@@ -39,7 +51,7 @@ const QColor kolor_stary(252, 190, 190), kolor_nowy(176, 247, 199);
 
 Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::path dir_user, usluga_mapy* mapa,
                                  QWidget* parent)
-    : QDialog(parent), m_k(k), m_r(std::move(r)), m_dir_user(std::move(dir_user)) {
+    : QDialog(parent), m_k(k), m_r(std::move(r)), m_dir_user(std::move(dir_user)), m_mapa(mapa) {
   setObjectName("Tpunkty_gra_dlg");
   setWindowTitle("Aktualizacja punktów granicznych");
   auto* l = new QVBoxLayout(this);
@@ -86,7 +98,7 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   btn_ustawienia->setMenu(ustawienia);
   pasek->addWidget(btn_ustawienia);
 
-  // The analysis, the update and its report come with their own work.
+  // The analysis waits for a survey; the update and its report for the analysis.
   btn_analiza = pasek->addAction("Wykonaj analizę");
   btn_analiza->setObjectName("btn_analiza");
   btn_analiza->setEnabled(false);
@@ -109,8 +121,12 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   make_tab_gra(tt);
   zbuduj_siatke();
   strony->addTab(grid, "Punkty");
-  auto* wynik = new QSplitter(Qt::Vertical, strony);
-  wynik->setObjectName("tab_wynik");
+  auto* strona_wyniku = new QSplitter(Qt::Horizontal, strony);
+  strona_wyniku->setObjectName("tab_wynik");
+  make_tab_tz(stan.tz);
+  zbuduj_siatke_wynikow(strona_wyniku);
+  auto* wynik = new QSplitter(Qt::Vertical, strona_wyniku);
+  wynik->setObjectName("widoki");
   const auto widok = [wynik](const char* nazwa, const char* tytul) {
     auto* w = new QWidget(wynik);
     auto* wl = new QVBoxLayout(w);
@@ -128,7 +144,9 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   gis_nowy = widok("gis_nowy", "Stan nowy");
   wynik->setSizes({1, 1});
   sprzegnij_widoki(*gis_stary, *gis_nowy);
-  strony->addTab(wynik, "Wynik analizy");
+  strona_wyniku->addWidget(wynik);
+  strona_wyniku->setSizes({560, 1100});
+  strony->addTab(strona_wyniku, "Wynik analizy");
   strony->setCurrentIndex(0);
   wczytaj_mape(*gis_stary, mapa, false);
   l->addWidget(strony, 1);
@@ -143,6 +161,9 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   connect(mnu_kolory, &QAction::toggled, this, [this] { grid->view()->viewport()->update(); });
   connect(btn_zamknij, &QAction::triggered, this, [this] { reject(); });
   connect(btn_pomoc, &QAction::triggered, this, [this] { btn_pomocClick(); });
+  connect(btn_analiza, &QAction::triggered, this, [this] { mnu_analizaClick(); });
+  connect(btn_zastosuj, &QAction::triggered, this, [this] { mnu_zapiszClick(); });
+  connect(btn_raport, &QAction::triggered, this, [this] { mnu_raportClick(); });
   resize(1660, 760);
 }
 
@@ -153,6 +174,8 @@ Tpunkty_gra_dlg::~Tpunkty_gra_dlg() {
   // The grid goes before its model.
   delete grid;
   grid = nullptr;
+  delete grid_tz;
+  grid_tz = nullptr;
 }
 
 void Tpunkty_gra_dlg::zbuduj_siatke() {
@@ -221,6 +244,13 @@ void Tpunkty_gra_dlg::btn_wczytajClick() {
   grid->begin_update();
   make_tab_gra(tt);
   grid->end_update();
+  // An analysis of another survey is no analysis of this one.
+  grid_tz->begin_update();
+  make_tab_tz(stan.tz);
+  grid_tz->end_update();
+  btn_analiza->setEnabled(false);
+  btn_zastosuj->setEnabled(false);
+  btn_raport->setEnabled(false);
   Tpkt_txt_import_dlg d(2, plik.toStdString(), m_dir_user, this);
   d.setObjectName("Tpkt_txt_import_dlg");
   if (m_r.wykonaj) m_r.wykonaj(d);
@@ -235,6 +265,7 @@ void Tpunkty_gra_dlg::btn_wczytajClick() {
     grid->end_update();
   }
   grid->focus_display_row(0);
+  btn_analiza->setEnabled(tt.record_count() > 0);
   if (!w.niejednoznaczne.empty() && m_r.informacja) {
     QStringList l;
     for (const auto& n : w.niejednoznaczne) l << QString::fromStdString(n);
@@ -255,7 +286,8 @@ void Tpunkty_gra_dlg::btn_pomocClick() {
   QString adres = QString::fromStdString(opcje_sesji().czytaj(opc::adres_pomocy));
   if (adres.isEmpty()) return;
   if (!adres.endsWith('/')) adres += '/';
-  QDesktopServices::openUrl(QUrl(adres + "opis-programu/punkty/aktualizacja-punktow-granicznych"));
+  QDesktopServices::openUrl(
+      QUrl(adres + "opis-programu/narzedzia/automatyczna-aktualizacja-wspolrzednych-i-atrybutow-punktow-granicznych"));
 }
 
 void Tpunkty_gra_dlg::zapisz_opcje() {
@@ -269,6 +301,195 @@ void Tpunkty_gra_dlg::zapisz_opcje() {
 void Tpunkty_gra_dlg::done(int r) {
   zapisz_opcje();
   QDialog::done(r);
+}
+
+void Tpunkty_gra_dlg::zbuduj_siatke_wynikow(QWidget* rodzic) {
+  m_model_tz = std::make_unique<kit::ui::table_model>(stan.tz);
+  struct kolumna {
+    const char* pole;
+    const char* tytul;
+  };
+  for (const auto& k : {kolumna{"ok", "Tak/Nie"}, {"idpkt1", "Zmiany związane z punktem"}, {"opis", "Zmiany współrzędnych"},
+                        {"xold", "X"}, {"yold", "Y"}, {"x", "X"}, {"y", "Y"}})
+    m_model_tz->add_column({k.pole, QString::fromUtf8(k.tytul), true, true});
+  m_model_tz->add_column({"id", "id", false, true});
+  grid_tz = new kit::ui::grid_view(rodzic);
+  grid_tz->setObjectName("grid_tz");
+  grid_tz->set_model(m_model_tz.get());
+  grid_tz->set_key_field("id");
+  grid_tz->set_bands({{"Wykonaj", {"ok"}},
+                      {"Opis", {"opis"}},
+                      {"Wsp. dotychcz.", {"xold", "yold"}},
+                      {"Wsp. nowe", {"x", "y"}}});
+  grid_tz->set_column_visible("idpkt1", false);
+  grid_tz->set_group_field("idpkt1", "Zmiany związane z punktem");
+  for (const char* pole : {"xold", "yold", "x", "y"}) grid_tz->set_display_format(pole, "0.00");
+  for (const auto& [pole, w] : {std::pair{"ok", 55}, {"opis", 250}, {"xold", 82}, {"yold", 82}, {"x", 82}, {"y", 82}})
+    grid_tz->set_column_width(pole, w);
+  grid_tz->view()->setWordWrap(true);
+  grid_tz->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // A click on "Tak/Nie" changes the decision; no cell opens an editor.
+  connect(grid_tz->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    const auto pole = grid_tz->view()->model()->headerData(i.column(), Qt::Horizontal, Qt::UserRole).toString();
+    if (i.column() == 0 || pole == "ok") przelacz_decyzje(grid_tz->focused_row());
+  });
+  connect(grid_tz, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) {
+    if (!stan.tz.active() || wiersz < 0 || wiersz >= stan.tz.record_count()) return;
+    const auto v = [this, wiersz](const char* pole) {
+      const auto c = stan.tz.cell(wiersz, stan.tz.find_field(pole));
+      const auto* d = std::get_if<double>(&c);
+      return d ? std::optional<double>(*d) : std::nullopt;
+    };
+    auto x = v("x"), y = v("y");
+    if (!x) x = v("xold"), y = v("yold");
+    if (x && y) gis_nowy->center_on({*y, *x});
+  });
+}
+
+void Tpunkty_gra_dlg::mnu_analizaClick() {
+  if (!tt.active() || tt.record_count() == 0) return;
+  strony->setCurrentIndex(1);
+  uruchom(tryb_analizy::analiza);
+  btn_zastosuj->setEnabled(true);
+  btn_raport->setEnabled(true);
+}
+
+void Tpunkty_gra_dlg::przelacz_decyzje(int wiersz) {
+  if (!stan.tz.active() || stan.tz.record_count() == 0 || wiersz < 0) return;
+  const int64_t klucz = grid_tz->key_of(wiersz);
+  grid_tz->begin_update();
+  if (stan.tz.locate("id", {klucz})) {
+    stan.tz.edit();
+    stan.tz.set("ok", !(stan.tz.as_int("ok") != 0));
+    stan.tz.post();
+  }
+  grid_tz->end_update();
+  uruchom(tryb_analizy::powtorz);
+  grid_tz->locate_key(klucz);
+}
+
+void Tpunkty_gra_dlg::uruchom(tryb_analizy tryb) {
+  klepsydra kl;
+  const double zoom = gis_nowy->zoom();
+  const auto widok = gis_nowy->visible_extent();
+  const bool pierwszy = gis_nowy->scene().is_empty();
+  // Every run starts from the shapes the main map shows now.
+  wczytaj_mape(*gis_nowy, m_mapa, true);
+  gis_nowy->lock();
+  grid_tz->begin_update();
+  analiza(m_k, tt, stan, gis_nowy->scene(), tryb);
+  warstwa_znacznikow();
+  grid_tz->end_update();
+  gis_nowy->unlock();
+  if (!pierwszy) gis_nowy->set_visible_extent(widok);
+  if (gis_nowy->zoom() < 10 && zoom < 10 && !pierwszy) gis_nowy->set_zoom(10);
+  if (tryb == tryb_analizy::analiza && stan.tz.record_count() > 0) grid_tz->focus_display_row(0);
+  gis_nowy->invalidate_whole_map();
+}
+
+void Tpunkty_gra_dlg::warstwa_znacznikow() {
+  auto& scena = gis_nowy->scene();
+  scena.remove(u"Nowe_pkt");
+  auto l = std::make_unique<kit::gis::vector_layer>();
+  l->name = "Nowe_pkt";
+  l->params().opacity = 20;
+  auto& sek = l->params().at(0);
+  sek.marker.style.set_text("STOCK:CIRCLE");
+  sek.marker.color.set_text("ARGB:FFFF0000");
+  sek.marker.outline_color.set_text("ARGB:FFFF0000");
+  sek.marker.size.set_text("SIZE:100 cm");
+  sek.line.color.set_text("ARGB:FFC0C0C0");
+  if (stan.tz.active()) {
+    const auto v = [this](int w, const char* pole) {
+      const auto c = stan.tz.cell(w, stan.tz.find_field(pole));
+      const auto* d = std::get_if<double>(&c);
+      return d ? std::optional<double>(*d) : std::nullopt;
+    };
+    for (int w = 0; w < stan.tz.record_count(); ++w) {
+      const auto x = v(w, "x"), y = v(w, "y"), xo = v(w, "xold"), yo = v(w, "yold");
+      const auto px = x ? x : xo, py = x ? y : yo;
+      if (px && py) {
+        auto* s = l->create_shape(kit::gis::shape_type::point);
+        s->add_part();
+        s->add_point({*py, *px});
+      }
+      if (x && y && xo && yo) {
+        auto* s = l->create_shape(kit::gis::shape_type::line);
+        s->add_part();
+        s->add_point({*yo, *xo});
+        s->add_point({*y, *x});
+      }
+    }
+  }
+  scena.add(std::move(l));
+}
+
+void Tpunkty_gra_dlg::mnu_zapiszClick() {
+  if (!tt.active() || tt.record_count() == 0 || !m_k.Database) return;
+  wynik_aktualizacji w;
+  {
+    klepsydra kl;
+    kit::gis::map scena;
+    w = zastosuj_aktualizacje(m_k, tt, stan, mnu_operat->isChecked(), scena);
+  }
+  if (!w.ok) {
+    if (m_r.informacja)
+      m_r.informacja("Nie udało się zapisać aktualizacji punktów granicznych - żadna zmiana nie została zapisana.");
+    return;
+  }
+  if (m_mapa) {
+    klepsydra kl;
+    const auto& kod = kodek(m_k);
+    std::vector<std::string> warstwy{std::string(warstwa_dzialek_gra), std::string(warstwa_konturow_uz),
+                                     std::string(warstwa_konturow_kl), std::string(warstwa_punktow_gr),
+                                     std::string(warstwa_punktow), warstwa_znakow_stabilizowanych(kod),
+                                     klasa_redakcji(kod_znaku_ze_stabilizacji(kod, "1"))};
+    for (size_t od = 0; od < w.analiza.warstwy.size();) {
+      const size_t p = std::min(w.analiza.warstwy.find('|', od), w.analiza.warstwy.size());
+      warstwy.push_back(w.analiza.warstwy.substr(od, p - od));
+      od = p + 1;
+    }
+    for (const auto& n : warstwy)
+      if (!n.empty()) m_mapa->refresh_layer(n, 0);
+    m_mapa->wczytaj_styl("Dira");
+    m_mapa->przerysuj();
+  }
+  if (po_aktualizacji) po_aktualizacji();
+  accept();
+}
+
+void Tpunkty_gra_dlg::mnu_raportClick() {
+  kit::mem::table punkty, zmiany;
+  if (!tt.active() || tt.record_count() == 0 || !tabele_wykazu_zmian(stan.tz, punkty, zmiany)) return;
+  auto szablon = kit::report::report_template::load(szablon_wykazu_zmian());
+  if (!szablon) {
+    if (m_r.informacja) m_r.informacja("Nie mogę wczytać szablonu raportu " + QString::fromStdString(szablon_wykazu_zmian().string()));
+    return;
+  }
+  kit::report::prepared_document dok;
+  {
+    klepsydra kl;
+    const auto mistrz = [&] { filtruj_zmiany(punkty, zmiany); };
+    auto zp = kit::report::table_dataset(punkty, {mistrz, mistrz, mistrz});
+    auto zz = kit::report::table_dataset(zmiany);
+    kit::report::engine e;
+    e.set_dataset("pkt_auto1", zp.get());
+    e.set_dataset("pkt_auto", zz.get());
+    e.prepare(*szablon, dok, false);
+  }
+  QDialog d(this);
+  d.setObjectName("frxPreview");
+  d.setWindowTitle("Raport");
+  d.resize(1000, 800);
+  auto* l = new QVBoxLayout(&d);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* p = new kit::report::preview(&d);
+  p->set_export_name("WYKAZ ZMIAN WSPÓŁRZĘDNYCH");
+  l->addWidget(p);
+  p->show_document(&dok);
+  QTimer::singleShot(0, p, &kit::report::preview::fit_page_width);
+  if (m_r.wykonaj) m_r.wykonaj(d);
+  else d.exec();
 }
 
 }  // namespace dira
