@@ -4,6 +4,9 @@
 // the point-list importer into the update's point table and matches and qualifies every row.
 // Goal: under 2 s (0.52 s: 10,000 rows, all matched, 2,898 changed). Printed: the rows, the
 // matched rows and the changed ones.
+// BM_analiza: 1,000 of those points moved by 0.2 m, analysed (the first run of "Wykonaj analizę":
+// the parcels, contours and points read into a working map, every effect listed and applied to
+// it). Goal: under 5 s. Printed: the point rows and the effects.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,6 +25,8 @@
 #include "model/project_model.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "kit/gis/map.h"
+#include "points/punkty_analiza.h"
 #include "points/punkty_gra.h"
 #include "points/punkty_tabela.h"
 
@@ -88,6 +93,44 @@ void BM_aktualizacja(benchmark::State& state) {
   state.counters["zmienione"] = zmienione;
 }
 BENCHMARK(BM_aktualizacja)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_analiza(benchmark::State& state) {
+  projekt& p = dane();
+  kontekst k;
+  k.Database = p.db.get();
+  k.schemat = &dira::kodek_obj::schemat_2021();
+  kit::mem::table tt;
+  make_tab_gra(tt);
+  {
+    auto kursor = p.db->fill_prepare("Obj", "(typ=?) order by id", {std::string(klasa_pkt_gr)}, "id,x,y,attr");
+    kit::db::record r;
+    while (tt.record_count() < 1000 && kursor.fill_one(r)) {
+      const auto x = wsp_punktu(tablica_obj(r, "X")), y = wsp_punktu(tablica_obj(r, "Y"));
+      const auto a = kol_json(r, "Attr");
+      const std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a));
+      if (!x || !y || nr.empty()) continue;
+      tt.append();
+      tt.set("ido", r.id);
+      tt.set("idpkt1", nr);
+      tt.set("idpkt2", nr);
+      tt.set("x1", *x);
+      tt.set("y1", *y);
+      tt.set("x2", *x + 0.2);
+      tt.set("y2", *y);
+      tt.set("jest", true);
+      tt.post();
+    }
+  }
+  stan_analizy s;
+  for (auto _ : state) {
+    kit::gis::map scena;
+    wczytaj_scene_analizy(k, scena);
+    analiza(k, tt, s, scena, tryb_analizy::analiza);
+  }
+  state.counters["wiersze"] = tt.record_count();
+  state.counters["efekty"] = s.tz.record_count();
+}
+BENCHMARK(BM_analiza)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
