@@ -54,6 +54,11 @@ inline constexpr wpis_opcji<bool> tvimp_pkt_nr{"tvimp_pkt_nr{}", serwer, false};
 inline constexpr wpis_opcji<int> odch_pkt{"odch_pkt{}", serwer, 15};
 inline constexpr wpis_opcji<bool> punkty_gra_operat{"punkty_gra_operat{}", serwer, true};
 
+// --- the point reports: the range (1 every point, 2 the selected ones) and whether new points
+// of a list take their own number as the identifier ---
+inline constexpr wpis_opcji<int> rap_pkt_zakres{"Rap_pkt_zakres", serwer, 2};
+inline constexpr wpis_opcji<bool> rap_pkt_id_dot{"Rap_pkt_id_dot", serwer, false};
+
 // --- the downloads ---
 /// The address points asked of the WFS service (else of the WMS).
 inline constexpr wpis_opcji<bool> pkt_wfs{"pkt_wfs", serwer, false};

@@ -45,7 +45,16 @@
 #include "model/slowniki_uzytkownika.h"
 #include "model/zaznaczenia.h"
 #include "points/opcje_wpisy.h"
+#include "kit/report/dataset.h"
+#include "kit/report/engine.h"
+#include "kit/report/export.h"
+#include "kit/report/template.h"
+#include "kit/report/ui/preview.h"
+#include "model/operat_linki.h"
+#include "model/srv_rekordy.h"
 #include "points/punkty_import.h"
+#include "points/punkty_raporty.h"
+#include "points/ui/punkty_rap_dlg.h"
 #include "points/punkty_import_txt.h"
 #include "points/punkty_operacje.h"
 #include "points/punkty_tvex.h"
@@ -326,8 +335,9 @@ void Tpunkty_frame::zbuduj_polecenia() {
   dodaj_w(mnu_za, "mnu_save_zaz", "Zapisz stan zaznaczenia punktów", [this] { mnu_save_zazClick(); });
   dodaj_w(mnu_za, "mnu_open_zaz", "Wczytaj stan zaznaczenia punktów", [this] { mnu_zaz_txtClick(true); });
   dodaj({.tytul = "Pokaż na mapie", .nazwa = "mnu_pokaz", .wykonaj = [this] { mnu_pokazClick(); }});
-  // The point reports are not in the program yet.
-  dodaj({.tytul = "Raporty", .nazwa = "mnu_pkt_rap"})->setEnabled(false);
+  // The templates of the account server's kind "rap_pkt", read anew each time it opens.
+  mnu_pkt_rap = menu("Raporty", "mnu_pkt_rap");
+  connect(mnu_pkt_rap, &QMenu::aboutToShow, this, [this] { mnu_pkt_rapPopup(); });
   auto* odswiez = dodaj({.tytul = "Odśwież", .nazwa = "mnu_zaladuj", .wykonaj = [this] { zaladuj(); }});
   odswiez->setToolTip("Odśwież");
 }
@@ -919,6 +929,119 @@ void Tpunkty_frame::mnu_save_zazClick() {
 void Tpunkty_frame::mnu_zaz_view1Click(bool wcisniety) {
   filtr = wcisniety ? 1 : 0;
   view->refresh_filter();
+}
+
+void Tpunkty_frame::mnu_pkt_rapPopup() {
+  mnu_pkt_rap->clear();
+  const auto m = menu_wzorow(session().db_srv, opcje_sesji(), "rap_pkt", true);
+  for (const auto& g : m.grupy) {
+    QMenu* cel = mnu_pkt_rap;
+    if (!g.nazwa.empty()) cel = mnu_pkt_rap->addMenu(QString::fromStdString(g.nazwa));
+    for (const auto& w : g.wzory) {
+      auto* a = cel->addAction(QString::fromStdString(w.nazwa));
+      a->setData(QVariant::fromValue<qlonglong>(w.id));
+      connect(a, &QAction::triggered, this, [this, id = w.id, n = w.nazwa] { start_rap(id, n); });
+    }
+  }
+  if (mnu_pkt_rap->isEmpty()) mnu_pkt_rap->addAction("(brak szablonów)")->setEnabled(false);
+}
+
+void Tpunkty_frame::start_rap(int64_t id, const std::string& nazwa) {
+  if (!gotowa()) {
+    if (m_k->informacja) m_k->informacja(msg_brak_projektu);
+    return;
+  }
+  rap_nazwa = nazwa.substr(0, std::min(nazwa.find("wersja"), nazwa.size()));
+  while (!rap_nazwa.empty() && rap_nazwa.back() == ' ') rap_nazwa.pop_back();
+  const std::filesystem::path tmp = m_k->dir_user / "tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(tmp, ec);
+  const std::string plik = wzor_fr3_pobierz(session().db_srv, id, tmp);
+  // A template that could not be fetched ends the report: no earlier template is printed.
+  if (plik.empty()) {
+    if (m_k->informacja) m_k->informacja(msg_brak_dokumentu);
+    return;
+  }
+  auto szablon = kit::report::report_template::load(plik);
+  if (!szablon) {
+    if (m_k->informacja) m_k->informacja(msg_brak_dokumentu);
+    return;
+  }
+  raport_pkt(*szablon);
+}
+
+void Tpunkty_frame::raport_pkt(const kit::report::report_template& szablon) {
+  opcje_raportu_pkt o;
+  // The layout: a description line "ui=...", else the template's option, else a list.
+  o.ui = "1";
+  if (const auto op = szablon.options(); op.contains("ui")) o.ui = op.at("ui");
+  for (const auto& w : szablon.description.split('\n'))
+    if (w.trimmed().startsWith("ui=")) o.ui = w.trimmed().mid(3).trimmed().toStdString();
+  o.uzywa_dot = szablon.contains_text(u"x_dot");
+  {
+    Tpunkty_rap_dlg d(kategorie_punktow(*m_k->db), this);
+    if (m_k->wykonaj) m_k->wykonaj(d);
+    else d.exec();
+    if (!d.ok) return;
+    o.wszystkie = d.rb_wszystkie->isChecked();
+    o.id_dot = d.cx_id_dot->isChecked();
+    o.kategorie = d.kategorie();
+  }
+  kit::mem::table trap, trap2;
+  kit::report::prepared_document dok;
+  {
+    klepsydra kl;
+    const auto ids = zaznaczone();
+    const kontekst k = projekt();
+    const auto dane = zbierz_dane_raportu(k, trap, trap2, o, &ids);
+    int lp = 1;
+    kit::report::dataset_hooks h1{[&lp] { lp = 1; }, [&lp] { ++lp; }, [&lp] { --lp; }};
+    auto grupa = [&trap, &trap2] {
+      std::string kat = trap2.as_text("kat");
+      std::string lit = "'";
+      for (const char c : kat) lit += c == '\'' ? std::string("''") : std::string(1, c);
+      trap.set_filter("kat=" + lit + "'");
+      trap.set_filtered(true);
+    };
+    auto z1 = kit::report::table_dataset(trap, h1);
+    auto z2 = kit::report::table_dataset(trap2, {grupa, grupa, grupa});
+    kit::report::engine e;
+    e.set_dataset("raport_pkt", z1.get());
+    if (o.ui == "2") e.set_dataset("raport_pkt2", z2.get());
+    e.set_values([&](QStringView v) -> std::optional<QString> {
+      const auto w = zmienna_raportu_pkt(k, trap, lp, dane.rap_teryt, v.toString().toStdString());
+      return w ? std::optional<QString>(QString::fromStdString(*w)) : std::optional<QString>(QString());
+    });
+    e.prepare(szablon, dok, false);
+  }
+  QDialog d(this);
+  d.setObjectName("frxPreview");
+  const QString tytul = QString::fromStdString(rap_nazwa.empty() ? std::string("Raport") : rap_nazwa);
+  d.setWindowTitle(tytul);
+  d.resize(1100, 800);
+  auto* l = new QVBoxLayout(&d);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* p = new kit::report::preview(&d);
+  p->set_export_name(tytul);
+  l->addWidget(p);
+  auto* operat = p->add_toolbar_action("Zapisz do operatu");
+  operat->setObjectName("mnu_do_operatu");
+  connect(operat, &QAction::triggered, &d, [this, &dok, tytul] {
+    if (dok.page_count() == 0) return;
+    const auto plik = m_k->dir_user / "rap.pdf";
+    std::error_code ec;
+    std::filesystem::remove(plik, ec);
+    if (!kit::report::export_pdf(dok, plik, {.title = tytul})) {
+      if (m_k->informacja) m_k->informacja("Nie mogę zapisać pliku " + QString::fromStdString(plik.string()));
+      return;
+    }
+    klepsydra kl;
+    plik_do_operatu(projekt(), plik.string(), tytul.toStdString());
+  });
+  p->show_document(&dok);
+  QTimer::singleShot(0, p, &kit::report::preview::fit_page_width);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  else d.exec();
 }
 
 }  // namespace dira

@@ -32,6 +32,10 @@ namespace kit::ui {
 class grid_view;
 }  // namespace kit::ui
 
+namespace kit::report {
+class report_template;
+}
+
 namespace dira {
 
 struct wybor_warstw;
@@ -139,6 +143,17 @@ class Tpunkty_frame : public panel_rejestru {
   QAction* mnu_find = nullptr;
   QAction* mnu_zaz_view1 = nullptr;
   QSpinBox* cx_size_na_mapie = nullptr;
+
+  // --- the point reports ---
+  /// "Raporty": the server's templates of the kind "rap_pkt", by groups.
+  QMenu* mnu_pkt_rap = nullptr;
+  void mnu_pkt_rapPopup();
+  /// One report of template `id`: fetched, its options asked, previewed with "Zapisz do operatu".
+  void start_rap(int64_t id, const std::string& nazwa);
+  /// The report of a template already read.
+  void raport_pkt(const kit::report::report_template& szablon);
+  /// The current report's name: the template's up to "wersja".
+  std::string rap_nazwa;
 
  private:
   void zbuduj_polecenia();

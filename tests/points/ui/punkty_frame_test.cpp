@@ -23,6 +23,8 @@
 #include "kit/io/codepage.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/katalogi.h"
+#include "kit/report/ui/preview.h"
 #include "kit/ui/grid_view.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -30,7 +32,12 @@
 #include "model/opcje.h"
 #include "points/punkty_import.h"
 #include "points/ui/punkty_dialogi.h"
+#include "points/opcje_wpisy.h"
 #include "points/ui/punkty_frame.h"
+#include "points/ui/punkty_rap_dlg.h"
+#include "kit/report/template.h"
+#include <QRadioButton>
+#include <QToolBar>
 #include "points/ui/punkty_ramki.h"
 #include "registers/projekt_gml.h"
 
@@ -538,6 +545,120 @@ TEST_F(Zakladka, a_reload_asked_through_the_frames_lists_points_written_behind_t
   EXPECT_EQ(tekst(nowy, "nr"), "PROJ1");
   EXPECT_EQ(tekst(nowy, "x"), "5792280.25");
   EXPECT_EQ(grid().focused_key(), byl);
+}
+
+}  // namespace
+
+namespace {
+
+// The update window's analysis and update from the tab: the moved point's effects listed and
+// drawn in "Stan nowy", a refused effect run again, the report previewed, and the update
+// written with one undo group, the tab showing the new position.
+TEST_F(Zakladka, the_update_window_analyses_reports_and_applies_a_moved_point) {
+  f->uslugi().konto_rozszerzone = [] { return true; };
+  f->init();
+  auto* a = f->findChild<QAction*>("mnu_nowe_pkt_gra");
+  ASSERT_NE(a, nullptr);
+  // The report's template is the program's own.
+  const std::string dane = dir_dane;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  const auto pomiar = p.folder() / "pomiar.txt";
+  test::write_file(pomiar, "D.143204_2.0033.1128 5792277.52 7478614.73\n");
+  plik = QString::fromStdString(pomiar.string());
+  const int64_t bp = p.db().retrieve("Obj", "(typ='EGB_PunktGraniczny') and (jsonget(attr,'idPunktu')=?)",
+                                     {std::string("D.143204_2.0033.1128")}, "id")->id;
+  int stron = -1;
+  odpowiedzi["Tpkt_txt_import_dlg"] = [](QDialog& d) { d.accept(); };
+  odpowiedzi["frxPreview"] = [&stron](QDialog& d) {
+    auto* pv = d.findChild<kit::report::preview*>();
+    ASSERT_NE(pv, nullptr);
+    stron = pv->document() ? pv->document()->page_count() : 0;
+  };
+  bool zamkniete = false;
+  odpowiedzi["Tpunkty_gra_dlg"] = [&](QDialog& d) {
+    auto& g = dynamic_cast<Tpunkty_gra_dlg&>(d);
+    EXPECT_FALSE(g.btn_analiza->isEnabled());
+    g.btn_wczytaj->trigger();
+    ASSERT_EQ(g.tt.record_count(), 1);
+    ASSERT_TRUE(g.btn_analiza->isEnabled());
+    g.btn_analiza->trigger();
+    EXPECT_EQ(g.strony->currentIndex(), 1);
+    EXPECT_TRUE(g.btn_zastosuj->isEnabled());
+    EXPECT_TRUE(g.btn_raport->isEnabled());
+    const int efekty = g.stan.tz.record_count();
+    ASSERT_GE(efekty, 1);
+    ASSERT_TRUE(g.stan.tz.first());
+    EXPECT_EQ(g.stan.tz.as_text("typ"), "pkt_move");
+    EXPECT_EQ(g.stan.tz.as_text("opis"), "Zmiana współrzędnych punktu granicznego");
+    auto* znaczniki = static_cast<kit::gis::vector_layer*>(g.gis_nowy->scene().get(u"Nowe_pkt"));
+    ASSERT_NE(znaczniki, nullptr);
+    EXPECT_GE(znaczniki->count(), static_cast<size_t>(efekty));
+    // "Tak/Nie" of the move cleared and set again: the run is repeated with the same rows.
+    for (const bool ok : {false, true}) {
+      g.przelacz_decyzje(g.grid_tz->row_of(g.stan.tz.as_int("id")));
+      ASSERT_TRUE(g.stan.tz.locate("typ", {std::string("pkt_move")}));
+      EXPECT_EQ(g.stan.tz.as_int("ok") != 0, ok);
+      EXPECT_EQ(g.stan.tz.record_count(), efekty);
+    }
+    g.btn_raport->trigger();
+    EXPECT_GT(stron, 0);
+    g.btn_zastosuj->trigger();
+    zamkniete = g.result() == QDialog::Accepted;
+  };
+  a->trigger();
+  dir_dane = dane;
+  EXPECT_TRUE(informacje.empty()) << informacje.front().toStdString();
+  EXPECT_TRUE(zamkniete);
+  EXPECT_NEAR(tablica_obj(*p.db().retrieve("Obj", bp, "id,x"), "X").at(2), 5792277.52, 1e-9);
+  const auto grupy = p.db().execute_list("select distinct undonazwa from undo");
+  ASSERT_TRUE(grupy);
+  ASSERT_EQ(grupy->rows.size(), 1u);
+  EXPECT_EQ(var_txt(grupy->rows[0][0]), "Automatyczna aktualizacja punktów granicznych");
+  EXPECT_EQ(tekst(id_punktu("D.143204_2.0033.1128"), "x"), "5792277.52");
+}
+
+}  // namespace
+
+namespace {
+
+// A point report from the tab: the options dialog lists the project's categories sorted, all
+// ticked, with the stored range; "OK" previews the points of the range chosen.
+TEST_F(Zakladka, a_point_report_asks_its_range_and_categories_and_previews_the_points) {
+  auto szablon = kit::report::report_template::parse(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report format="report" version="1" name="Wykaz" units="mm">
+  <page paper="A4" orientation="portrait"/>
+  <dataset name="raport_pkt"/>
+  <band kind="master-data" name="P" dataset="raport_pkt" height="5">
+    <text left="0" width="190" height="5" size="8">[lp] [raport_pkt."nr"] [raport_pkt."x_dot"]</text>
+  </band>
+</report>)");
+  ASSERT_TRUE(szablon);
+  std::vector<QString> kategorie;
+  bool wszystkie_zaznaczone = false;
+  odpowiedzi["Tpunkty_rap_dlg"] = [&](QDialog& d) {
+    auto& r = dynamic_cast<Tpunkty_rap_dlg&>(d);
+    EXPECT_EQ(r.windowTitle(), "Raport");
+    EXPECT_TRUE(r.rb_zaznaczone->isChecked()) << "the default range";
+    wszystkie_zaznaczone = true;
+    for (int i = 0; i < r.lista_kat->count(); ++i) {
+      kategorie.push_back(r.lista_kat->item(i)->text());
+      wszystkie_zaznaczone = wszystkie_zaznaczone && r.lista_kat->item(i)->checkState() == Qt::Checked;
+    }
+    r.rb_wszystkie->setChecked(true);
+    r.accept();
+  };
+  int stron = 0;
+  odpowiedzi["frxPreview"] = [&stron](QDialog& d) {
+    auto* pv = d.findChild<kit::report::preview*>();
+    ASSERT_NE(pv, nullptr);
+    stron = pv->document()->page_count();
+    EXPECT_NE(pv->toolbar()->findChild<QWidget*>(), nullptr);
+  };
+  f->raport_pkt(*szablon);
+  EXPECT_TRUE(wszystkie_zaznaczone);
+  EXPECT_FALSE(kategorie.empty());
+  // No point is selected in the grid: the pages are those of "wszystkie punkty".
+  EXPECT_GT(stron, 1) << "166 points";
 }
 
 }  // namespace
