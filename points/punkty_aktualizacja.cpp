@@ -24,22 +24,8 @@ namespace {
 constexpr int64_t kolor_punktu_nowego = 12632256;  // RGB(192,192,192)
 constexpr int64_t kolor_punktu_odrzuconego = 255;  // red in the low byte
 
-std::optional<double> liczba(const kit::mem::table& t, std::string_view pole) {
-  if (t.is_null(pole)) return std::nullopt;
-  return t.as_float(pole);
-}
-
-bool logiczna(const kit::mem::table& t, std::string_view pole) {
-  const auto v = t.get(pole);
-  if (const auto* b = std::get_if<bool>(&v)) return *b;
-  if (const auto* i = std::get_if<int64_t>(&v)) return *i != 0;
-  return false;
-}
-
-void dodaj_do_listy(std::string& lista, int64_t id) {
-  const std::string t = std::to_string(id) + ";";
-  if (lista.find(";" + t) == std::string::npos) lista += t;
-}
+std::optional<double> liczba(const kit::mem::table& t, std::string_view pole) { return pole_liczbowe(t, pole); }
+bool logiczna(const kit::mem::table& t, std::string_view pole) { return pole_logiczne(t, pole); }
 
 /// The first boundary point of the number.
 std::optional<kit::db::record> punkt_graniczny(const kontekst& k, const std::string& nr, std::string_view pola) {

@@ -98,22 +98,8 @@ std::optional<pkt_xy> punkt_obj(const kit::db::record& r) {
   return pkt_xy{x[2], y[2]};
 }
 
-std::optional<double> liczba(const kit::mem::table& t, std::string_view pole) {
-  if (t.is_null(pole)) return std::nullopt;
-  return t.as_float(pole);
-}
-
-bool logiczna(const kit::mem::table& t, std::string_view pole) {
-  const auto v = t.get(pole);
-  if (const auto* b = std::get_if<bool>(&v)) return *b;
-  if (const auto* i = std::get_if<int64_t>(&v)) return *i != 0;
-  return false;
-}
-
-void dodaj_do_listy(std::string& lista, int64_t id) {
-  const std::string t = std::to_string(id) + ";";
-  if (lista.find(";" + t) == std::string::npos) lista += t;
-}
+std::optional<double> liczba(const kit::mem::table& t, std::string_view pole) { return pole_liczbowe(t, pole); }
+bool logiczna(const kit::mem::table& t, std::string_view pole) { return pole_logiczne(t, pole); }
 
 /// The decisions of `tz` by (point row, object, kind): the rows in table order.
 class decyzje {
@@ -672,6 +658,23 @@ wiersz_pkt czytaj_wiersz(const kit::mem::table& tt) {
 }
 
 }  // namespace
+
+std::optional<double> pole_liczbowe(const kit::mem::table& t, std::string_view pole) {
+  if (t.is_null(pole)) return std::nullopt;
+  return t.as_float(pole);
+}
+
+bool pole_logiczne(const kit::mem::table& t, std::string_view pole) {
+  const auto v = t.get(pole);
+  if (const auto* b = std::get_if<bool>(&v)) return *b;
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i != 0;
+  return false;
+}
+
+void dodaj_do_listy(std::string& lista, int64_t id) {
+  const std::string t = std::to_string(id) + ";";
+  if (lista.find(";" + t) == std::string::npos) lista += t;
+}
 
 void make_tab_tz(kit::mem::table& tz) {
   tz.close();

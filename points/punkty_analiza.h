@@ -15,6 +15,7 @@
 // contours), then deleted points, so later rows see the outlines the earlier ones left.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,13 @@ void wczytaj_scene_analizy(const kontekst& k, kit::gis::map& scena);
 /// The text after "Punkt " of a contour row: " - " and the contour's OFU (land use) or OZU+OZK
 /// (classification), "" when it has none.
 std::string opis_konturu(const kontekst& k, int64_t id, std::string_view warstwa);
+
+/// A Boolean column of the current row (an integer counts by its truth); false for NULL.
+bool pole_logiczne(const kit::mem::table& t, std::string_view pole);
+/// A number column of the current row; nothing for NULL.
+std::optional<double> pole_liczbowe(const kit::mem::table& t, std::string_view pole);
+/// Appends `id` and ";" to a list of the form ";id;id;" unless it is there.
+void dodaj_do_listy(std::string& lista, int64_t id);
 
 /// Sliding a contour vertex P that lies on the parcel line old–N to the line new–N: it keeps its
 /// share of the line's length measured from the moved end, rounded to centimetres (x northing).

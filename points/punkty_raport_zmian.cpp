@@ -6,6 +6,9 @@
 
 #include "common/geometria_plaska.h"
 #include "common/katalogi.h"
+#include "kit/report/dataset.h"
+#include "kit/report/engine.h"
+#include "kit/report/template.h"
 
 namespace dira {
 
@@ -88,6 +91,19 @@ bool tabele_wykazu_zmian(kit::mem::table& tz, kit::mem::table& punkty, kit::mem:
 void filtruj_zmiany(const kit::mem::table& punkty, kit::mem::table& zmiany) {
   zmiany.set_filter("id1=" + std::to_string(punkty.as_int("id")));
   zmiany.set_filtered(true);
+}
+
+bool przygotuj_wykaz_zmian(kit::mem::table& tz, const kit::report::report_template& szablon,
+                           kit::report::prepared_document& dok) {
+  kit::mem::table punkty, zmiany;
+  if (!tabele_wykazu_zmian(tz, punkty, zmiany)) return false;
+  const auto mistrz = [&] { filtruj_zmiany(punkty, zmiany); };
+  auto zp = kit::report::table_dataset(punkty, {mistrz, mistrz, mistrz});
+  auto zz = kit::report::table_dataset(zmiany);
+  kit::report::engine e;
+  e.set_dataset("pkt_auto1", zp.get());
+  e.set_dataset("pkt_auto", zz.get());
+  return e.prepare(szablon, dok, false);
 }
 
 }  // namespace dira

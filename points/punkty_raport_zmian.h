@@ -7,6 +7,11 @@
 
 #include "kit/memtable/table.h"
 
+namespace kit::report {
+class report_template;
+class prepared_document;
+}  // namespace kit::report
+
 namespace dira {
 
 /// The program's template of the report (datasets "pkt_auto1" and "pkt_auto").
@@ -19,5 +24,9 @@ bool tabele_wykazu_zmian(kit::mem::table& tz, kit::mem::table& punkty, kit::mem:
 
 /// Filters `zmiany` to the changes of the current row of `punkty` (the detail of the master).
 void filtruj_zmiany(const kit::mem::table& punkty, kit::mem::table& zmiany);
+
+/// The report of `tz` with the template: false when `tz` holds nothing or the run stopped.
+bool przygotuj_wykaz_zmian(kit::mem::table& tz, const kit::report::report_template& szablon,
+                           kit::report::prepared_document& dok);
 
 }  // namespace dira

@@ -459,8 +459,7 @@ void Tpunkty_gra_dlg::mnu_zapiszClick() {
 }
 
 void Tpunkty_gra_dlg::mnu_raportClick() {
-  kit::mem::table punkty, zmiany;
-  if (!tt.active() || tt.record_count() == 0 || !tabele_wykazu_zmian(stan.tz, punkty, zmiany)) return;
+  if (!tt.active() || tt.record_count() == 0 || !stan.tz.active() || stan.tz.record_count() == 0) return;
   auto szablon = kit::report::report_template::load(szablon_wykazu_zmian());
   if (!szablon) {
     if (m_r.informacja) m_r.informacja("Nie mogę wczytać szablonu raportu " + QString::fromStdString(szablon_wykazu_zmian().string()));
@@ -469,13 +468,7 @@ void Tpunkty_gra_dlg::mnu_raportClick() {
   kit::report::prepared_document dok;
   {
     klepsydra kl;
-    const auto mistrz = [&] { filtruj_zmiany(punkty, zmiany); };
-    auto zp = kit::report::table_dataset(punkty, {mistrz, mistrz, mistrz});
-    auto zz = kit::report::table_dataset(zmiany);
-    kit::report::engine e;
-    e.set_dataset("pkt_auto1", zp.get());
-    e.set_dataset("pkt_auto", zz.get());
-    e.prepare(*szablon, dok, false);
+    przygotuj_wykaz_zmian(stan.tz, *szablon, dok);
   }
   QDialog d(this);
   d.setObjectName("frxPreview");

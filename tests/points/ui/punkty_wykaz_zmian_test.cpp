@@ -67,14 +67,8 @@ TEST(WykazZmian, headings_follow_first_occurrence_and_the_pdf_prints_each_points
   auto szablon = kit::report::report_template::load(szablon_wykazu_zmian());
   dir_dane = stary;
   ASSERT_TRUE(szablon);
-  const auto mistrz = [&] { filtruj_zmiany(punkty, zmiany); };
-  auto zp = kit::report::table_dataset(punkty, {mistrz, mistrz, mistrz});
-  auto zz = kit::report::table_dataset(zmiany);
-  kit::report::engine e;
-  e.set_dataset("pkt_auto1", zp.get());
-  e.set_dataset("pkt_auto", zz.get());
   kit::report::prepared_document dok;
-  ASSERT_TRUE(e.prepare(*szablon, dok, false));
+  ASSERT_TRUE(przygotuj_wykaz_zmian(tz, *szablon, dok));
   test::temp_dir dir;
   const auto pdf = dir.path() / "wykaz.pdf";
   ASSERT_TRUE(kit::report::export_pdf(dok, pdf));
