@@ -31,8 +31,9 @@ std::optional<std::pair<double, double>> pozycja(const kit::db::record& r) {
 
 std::string numer_czesc(std::string_view id) { return id_dz_czesc(id, czesc_id::numer, false); }
 
+/// A descriptive option of the project by its name.
 std::string opcja(const kontekst& k, std::string_view nazwa) {
-  return k.opcje ? k.opcje->czytaj_str(miejsce_opcji::projekt, nazwa, "") : std::string();
+  return k.opcje ? std::string(k.opcje->czytaj(opc::informacja_projektu, nazwa)) : std::string();
 }
 
 }  // namespace

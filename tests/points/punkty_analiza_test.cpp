@@ -25,6 +25,7 @@
 #include "points/punkty_fixture.h"
 #include "points/punkty_gra.h"
 #include "registers/projekt_gml.h"
+#include "support/porownanie_plikow.h"
 
 namespace {
 
@@ -257,6 +258,14 @@ TEST_F(Analiza, applying_writes_parcels_point_objects_and_survey_points_and_one_
     return out;
   };
   const std::string przed = stan();
+  // Copies of the project file, written by SQLite itself (the file stays open).
+  test::temp_dir kopie;
+  const auto kopia = [&](const char* n) {
+    const auto f = kopie.path() / n;
+    EXPECT_TRUE(p.db().execute("VACUUM INTO ?", {f.string()}));
+    return f;
+  };
+  const auto plik_przed = kopia("przed.kk5");
   wiersz("N1", O, pkt{100, 98});
   wiersz("N2", std::nullopt, pkt{100.3, 105});
   wiersz("N3", pkt{110, 100}, std::nullopt);
@@ -283,9 +292,14 @@ TEST_F(Analiza, applying_writes_parcels_point_objects_and_survey_points_and_one_
   EXPECT_EQ(tablica_obj(*n3, "X")[2], 110);
   EXPECT_EQ(test::atrybut(p.db(), n3->id, "KAT"), "Punkty usunięte z zasobu");
   EXPECT_NE(stan(), przed);
+  EXPECT_NE(test::roznice_plikow(plik_przed, kopia("zmiana.kk5"), {"Obj", "ArchObj"}), "");
 
   ASSERT_TRUE(test::cofnij_ostatnie(p.db()));
   EXPECT_EQ(stan(), przed);
+  // Every column of every object and archive row as before (the undo list itself has changed).
+  // sqldiff cannot read the project's collation; the repository's comparison of two files reads
+  // their rows the same way.
+  EXPECT_EQ(test::roznice_plikow(plik_przed, kopia("po.kk5"), {"Obj", "ArchObj"}), "");
 }
 
 TEST_F(Analiza, a_refused_deletion_keeps_the_point_object_and_its_link) {
