@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "kit/civil.h"
+#include "kit/io/ini.h"
+#include "kit/io/sejf.h"
 #include "kit/json/doc.h"
 #include "price_register/zapis_transakcji.h"
 
@@ -39,6 +41,29 @@ kit::value wartosc(const kit::json::node& n, kit::db::col_type typ) {
 }
 
 }  // namespace
+
+ustawienia_serwera_rcn czytaj_ustawienia_serwera_rcn(const std::filesystem::path& opcje_ini,
+                                                     const std::filesystem::path& klucz) {
+  auto ini = kit::io::ini_file::load(opcje_ini);
+  ustawienia_serwera_rcn u;
+  u.serwer = ini.read("RCN", "serwer");
+  u.port = ini.read_int("RCN", "port", 443);
+  u.login = ini.read("RCN", "login");
+  u.ca = ini.read("RCN", "ca");
+  const auto zapisane = ini.read("RCN", "haslo");
+  if (zapisane.empty()) return u;
+  if (auto h = kit::io::unprotect_text(zapisane, klucz)) {
+    u.haslo = std::move(*h);
+    return u;
+  }
+  if (zapisane.starts_with("v1:")) return u;  // protected under a key this user no longer has
+  u.haslo = zapisane;
+  if (auto chronione = kit::io::protect_text(zapisane, klucz)) {
+    ini.write("RCN", "haslo", *chronione);
+    ini.save(opcje_ini);  // a file that cannot be written keeps working as it was
+  }
+  return u;
+}
 
 kit::result<int64_t> liczba_na_serwerze(kit::db::rest_client& serwer, const filtr_rcn& f) {
   const auto w = serwer.put("rcn_liczba", filtr_do_json(f));

@@ -4,6 +4,7 @@
 // holds no whole answer in memory and can be stopped between pages.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,19 @@ namespace dira {
 
 inline constexpr const char* msg_blad_polaczenia_rcn = "Wystąpił błąd połączenia z serwerem!";
 inline constexpr const char* msg_blad_logowania_rcn = "Błąd logowania!";
+
+/// The price-register account of opcje.ini (section "RCN": serwer, port, login, haslo, ca).
+struct ustawienia_serwera_rcn {
+  std::string serwer, login, haslo, ca;
+  int port = 443;
+};
+
+/// The settings with the password in the clear for the sign-in only. A password an office wrote
+/// in the clear is replaced in the file by its protected form under `klucz` (the user's own key)
+/// at the first read, so that it does not stay readable on the disk; a protected one that no
+/// longer opens (another key) reads as empty and the sign-in is refused.
+ustawienia_serwera_rcn czytaj_ustawienia_serwera_rcn(const std::filesystem::path& opcje_ini,
+                                                     const std::filesystem::path& klucz);
 
 /// The transactions the filter chooses on the server; an error (the surveyor's message) when
 /// the server cannot be reached, refuses the account or answers something else.

@@ -283,19 +283,18 @@ void Trcw_new_frame::mnu_newClick() {
 }
 
 kit::result<std::unique_ptr<kit::db::rest_client>> Trcw_new_frame::polacz_z_ustawien() const {
-  const auto ini = kit::io::ini_file::load(m_dir_user / "opcje.ini");
+  const auto u = czytaj_ustawienia_serwera_rcn(m_dir_user / "opcje.ini", m_dir_user / "sejf.key");
   kit::db::https_options o;
-  o.host = ini.read("RCN", "serwer");
-  o.port = ini.read_int("RCN", "port", 443);
+  o.host = u.serwer;
+  o.port = u.port;
   o.root = "rcn";
-  o.ca_file = ini.read("RCN", "ca");
-  const auto login = ini.read("RCN", "login"), haslo = ini.read("RCN", "haslo");
+  o.ca_file = u.ca;
   // No account or server is assumed: an office sets its own.
-  if (o.host.empty() || login.empty())
+  if (o.host.empty() || u.login.empty())
     return std::unexpected(kit::error{"Brak ustawień serwera rejestru cen (opcje.ini, sekcja RCN: serwer, login, haslo).", 0});
   auto k = kit::db::make_https(o);
   if (!k || !k->time_sync()) return std::unexpected(kit::error{"Nie mogę połączyć się z serwerem!", 0});
-  if (!k->sign_in(login, haslo)) return std::unexpected(kit::error{msg_blad_logowania_rcn, 0});
+  if (!k->sign_in(u.login, u.haslo)) return std::unexpected(kit::error{msg_blad_logowania_rcn, 0});
   return k;
 }
 

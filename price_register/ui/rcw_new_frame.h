@@ -44,7 +44,8 @@ class Trcw_new_frame : public QWidget {
   /// A signed-in connection to the price-register server, or why there is none.
   using polaczenie_rcn = std::function<kit::result<std::unique_ptr<kit::db::rest_client>>()>;
   /// Without `polacz` the server is the one of opcje.ini (section "RCN": serwer, port, login,
-  /// haslo), always over HTTPS with its certificate checked.
+  /// haslo, the last kept protected under the user's key once read), always over HTTPS with its
+  /// certificate checked.
   Trcw_new_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent = nullptr, polaczenie_rcn polacz = {});
   ~Trcw_new_frame() override;
 
