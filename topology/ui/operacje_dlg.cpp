@@ -368,45 +368,45 @@ const gis::shape* Ttopo_dlg::ksztalt(const wejscie& w) const {
 void Ttopo_dlg::zaladuj_do_gis() {
   kursor_klepsydry kursor;
   czekaj_na_mape(mapa());
-  wstrzymane wstrzymany{gis1, gis2, gis3};
-  const gis::shape* sa = ksztalt(a);
-  const gis::shape* sb = ksztalt(b);
-  // The frames name their objects, which the modes of writing speak of as A and B.
-  const kontekst k = m_projekt();
-  grupa_a->setTitle(QString::fromStdString(tytul_wejscia("Obiekt A", k, a.id)));
-  grupa_b->setTitle(QString::fromStdString(tytul_wejscia("Obiekt B", k, b.id)));
-  for (auto [v, s] : {std::pair{gis1, sa}, std::pair{gis2, sb}}) {
-    std::unique_ptr<gis::vector_layer> l;
-    if (s) {
-      l = warstwa_o();
-      gis::shape* kopia = l->add_shape(*s, false);
-      kopia->set_field("id_obj", s->get_field("id_obj"));
-      kopia->set_selected(false);
+  // What there is to say is said once the views are drawn again: behind a message they would
+  // still show the objects and the result read before.
+  const char* uwaga = [&]() -> const char* {
+    wstrzymane wstrzymany{gis1, gis2, gis3};
+    const gis::shape* sa = ksztalt(a);
+    const gis::shape* sb = ksztalt(b);
+    // The frames name their objects, which the modes of writing speak of as A and B.
+    const kontekst k = m_projekt();
+    grupa_a->setTitle(QString::fromStdString(tytul_wejscia("Obiekt A", k, a.id)));
+    grupa_b->setTitle(QString::fromStdString(tytul_wejscia("Obiekt B", k, b.id)));
+    for (auto [v, s] : {std::pair{gis1, sa}, std::pair{gis2, sb}}) {
+      std::unique_ptr<gis::vector_layer> l;
+      if (s) {
+        l = warstwa_o();
+        gis::shape* kopia = l->add_shape(*s, false);
+        kopia->set_field("id_obj", s->get_field("id_obj"));
+        kopia->set_selected(false);
+      }
+      pokaz(v, std::move(l));
     }
-    pokaz(v, std::move(l));
-  }
-  pokaz(gis3, nullptr);
-  if (!sa || !sb) return;
-  if (m_laczenie) {
-    auto w = polacz(*sa, *sb);
-    if (w.rozlaczne) {
-      powiedz("Obiekty nie stykają się ze sobą!", true);
-      return;
+    pokaz(gis3, nullptr);
+    if (!sa || !sb) return nullptr;
+    if (m_laczenie) {
+      auto w = polacz(*sa, *sb);
+      if (w.rozlaczne) return "Obiekty nie stykają się ze sobą!";
+      if (!w.ksztalt) return nullptr;
+      // The union of a selected shape comes selected; the result starts unpicked.
+      warstwa_wyniku()->add_shape(*w.ksztalt, false)->set_selected(false);
+    } else {
+      auto w = przytnij(*sa, *sb);
+      if (w.empty()) return msg_nic_nie_zostaje;
+      auto* o = warstwa_wyniku();
+      for (const auto& c : w) o->add_shape(*c, false);
     }
-    if (!w.ksztalt) return;
-    // The union of a selected shape comes selected; the result starts unpicked.
-    warstwa_wyniku()->add_shape(*w.ksztalt, false)->set_selected(false);
-  } else {
-    auto w = przytnij(*sa, *sb);
-    if (w.empty()) {
-      powiedz(msg_nic_nie_zostaje, true);
-      return;
-    }
-    auto* o = warstwa_wyniku();
-    for (const auto& c : w) o->add_shape(*c, false);
-  }
-  gis3->zoom_to_full();
-  gis3->invalidate_whole_map();
+    gis3->zoom_to_full();
+    gis3->invalidate_whole_map();
+    return nullptr;
+  }();
+  if (uwaga) powiedz(uwaga, true);
 }
 
 bool Ttopo_dlg::sprawdz_czy_sa_obiekty(bool all) const {

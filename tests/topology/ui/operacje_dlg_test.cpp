@@ -469,8 +469,15 @@ TEST_F(OperacjeOkno, ATrimThatLeavesNothingSaysSoAndStoresNothing) {
   ASSERT_EQ(d->wynik().size(), 1u);
   EXPECT_NEAR(d->wynik()[0]->area(), 100 - 4, 1e-9);
   komunikaty.clear();
-  // The building as A.
+  // The building as A; the message comes with the views drawn again, not held on the
+  // objects and the result read before.
+  bool wstrzymane = true;
+  d->komunikat = [&](const QString& t, bool) {
+    komunikaty << t;
+    wstrzymane = d->gis1->locked() || d->gis2->locked() || d->gis3->locked();
+  };
   d->btn_zamienClick();
+  EXPECT_FALSE(wstrzymane);
   ASSERT_EQ(d->a.id, budynek);
   EXPECT_TRUE(d->wynik().empty());
   ASSERT_EQ(komunikaty.size(), 1);
