@@ -1,23 +1,12 @@
 #include "map_service/usluga_mapy.h"
 
+#include "model/ksztalt_gis.h"
+
 namespace dira {
 
 namespace gis = kit::gis;
 
-ksztalt_mapy ksztalt_z_shp(const gis::shape& s) {
-  ksztalt_mapy k;
-  k.linia = s.type() == gis::shape_type::line;
-  for (int p = 0; p < s.part_count(); ++p) {
-    auto& c = k.czesci.emplace_back();
-    for (int i = 0; i < s.part_size(p); ++i) {
-      const auto pt = s.get_point(p, i);
-      c.push_back({pt.x, pt.y});
-    }
-  }
-  const auto pos = s.point_on_shape();
-  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
-  return k;
-}
+ksztalt_mapy ksztalt_z_shp(const gis::shape& s) { return ksztalt_z_gis(s); }
 
 gis::vector_layer* usluga_mapy::wektorowa(QStringView nazwa) {
   auto* l = warstwa(nazwa);

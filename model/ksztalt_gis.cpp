@@ -16,6 +16,18 @@ std::unique_ptr<gis::shape> ksztalt_gis(const ksztalt_mapy& k) {
   return s;
 }
 
+ksztalt_mapy ksztalt_z_gis(const gis::shape& s) {
+  ksztalt_mapy k;
+  k.linia = s.type() == gis::shape_type::line;
+  for (int p = 0; p < s.part_count(); ++p) {
+    auto& c = k.czesci.emplace_back();
+    for (int i = 0; i < s.part_size(p); ++i) c.push_back({s.get_point(p, i).x, s.get_point(p, i).y});
+  }
+  const auto pos = s.point_on_shape();
+  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
+  return k;
+}
+
 zasieg_mapy zasieg_gis(const gis::extent& e) { return {e.xmin, e.ymin, e.xmax, e.ymax}; }
 
 std::unique_ptr<gis::shape> powierzchnia_nakladki(std::unique_ptr<gis::shape> s) {

@@ -13,6 +13,9 @@ namespace dira {
 /// A line or polygon of the map (empty parts left out) as a kit/gis shape.
 std::unique_ptr<kit::gis::shape> ksztalt_gis(const ksztalt_mapy& k);
 
+/// A kit/gis shape as the map draws it, with a point on it.
+ksztalt_mapy ksztalt_z_gis(const kit::gis::shape& s);
+
 /// A kit/gis extent as the map's search extent.
 zasieg_mapy zasieg_gis(const kit::gis::extent& e);
 

@@ -112,8 +112,12 @@ inline constexpr wpis_opcji<bool> rap_wzde_nie_zmieniaj_dok{"rap_wzde_nie_zmieni
 inline constexpr wpis_opcji<bool> rap_wzde_tp{"rap_wzde_tp", projekt, false};
 /// Which lists are printed: 1 all, 2 only the transitional ones, 3 only the division lists.
 inline constexpr wpis_opcji<int> rap_wzde_zak_wyk{"rap_wzde_zak_wyk", projekt, 1};
+/// The archive scope: every modified parcel (0) or only the divided ones (1).
+inline constexpr wpis_opcji<int> rap_wzde_arch{"rap_wzde_arch", projekt, 1};
 inline constexpr wpis_opcji<bool> rap_wzde_pyt{"rap_wzde_pyt", projekt, false};
 inline constexpr wpis_opcji<std::string_view> rap_wzde_plik_proj{"rap_wzde_plik_proj", projekt, ""};
+/// The merger lists' new areas: the recorded sums (0) or settled from the new boundary (1).
+inline constexpr wpis_opcji<int> rap_wzde_lacz_pow{"rap_wzde_laczenie_pow", serwer, 0};
 
 // --- the changes reports of two states (struct opcje_stanow; "{}" the user id) ---
 inline constexpr wpis_opcji<int> rap_zmn_old{"rap_zmn_old{}", serwer, 2};

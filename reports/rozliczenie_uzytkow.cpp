@@ -148,8 +148,8 @@ void nakladka(const gis::shape& dzialka, const std::vector<kontur>& uzytki, cons
 
 /// The attributes of an object; `jest` false when the project has no such object.
 struct attr_obiektu {
-  attr_obiektu(const kontekst& k, int64_t id) {
-    const auto obj = k.Database ? k.Database->retrieve("Obj", "id=?", {id}, "id,Attr") : std::nullopt;
+  attr_obiektu(const kontekst& k, int64_t id, std::string_view tabela = "Obj") {
+    const auto obj = k.Database ? k.Database->retrieve(tabela, "id=?", {id}, "id,Attr") : std::nullopt;
     jest = obj.has_value();
     if (obj) attr = kol_json(*obj, "Attr");
   }
@@ -169,7 +169,8 @@ struct wejscie_rozliczenia {
 };
 
 std::expected<wejscie_rozliczenia, wynik_rozliczenia> czytaj_wejscie(const kontekst& k, const ksztalt_mapy& ks,
-                                                                      int64_t id_obj, const warstwy_rozliczenia& w) {
+                                                                      int64_t id_obj, const warstwy_rozliczenia& w,
+                                                                      std::string_view tabela = "Obj") {
   auto* mapa = warstwy_mapy(k.mapa);
   if (!mapa) return std::unexpected(wynik_rozliczenia::brak_warstwy_uz);
   wejscie_rozliczenia we;
@@ -183,7 +184,7 @@ std::expected<wejscie_rozliczenia, wynik_rozliczenia> czytaj_wejscie(const konte
   we.uzytki = kontury(*mapa, we.uz, box, jest_uz);
   if (!jest_uz) return std::unexpected(wynik_rozliczenia::brak_warstwy_uz);
   we.klasy = kontury(*mapa, we.kl, box, we.jest_kl);
-  we.attr.emplace(k, id_obj);
+  we.attr.emplace(k, id_obj, tabela);
   if (!we.attr->jest) return std::unexpected(wynik_rozliczenia::brak_obiektu);
   return we;
 }
@@ -272,7 +273,7 @@ void dodaj_uz(kit::mem::table& t, const wiersz_uz& d, const std::string& ofu, co
 wynik_rozliczenia rozlicz_uz(const kontekst& k, const ksztalt_mapy& ks, int64_t id_obj, std::string_view idd_dot,
                              int nowych_dot, const opcje_rozlicz_uz& o, std::string_view epsg, int& bez_numeru,
                              kit::mem::table& trap3, std::string* blad) {
-  auto we = czytaj_wejscie(k, ks, id_obj, o.warstwy);
+  auto we = czytaj_wejscie(k, ks, id_obj, o.warstwy, o.tabela);
   if (!we) return we.error();
   const std::string& uz = we->uz;
   const std::string& kl = we->kl;
@@ -298,7 +299,7 @@ wynik_rozliczenia rozlicz_uz(const kontekst& k, const ksztalt_mapy& ks, int64_t 
   d.idd = idd_dot.empty() ? id_wlasny : std::string(idd_dot);
   d.pew = liczba_txt(pole_skorygowane(*dzialka, epsg), 0);
   d.ofu_proj_pisz = o.ofu_proj;
-  if (o.ofu_proj) d.ofu_proj = get_ofu_proj(k, id_obj);
+  if (o.ofu_proj && o.tabela == "Obj") d.ofu_proj = get_ofu_proj(k, id_obj);
 
   // The parcel layer as contours: a covering parcel's recorded class is the piece's only when it
   // records one, since its several classes have no outlines to split the piece by.

@@ -48,6 +48,9 @@ struct opcje_rozlicz_uz {
   double prog_m2 = 0;
   bool ofu_proj = false;  ///< carry the parcel's planned land use OFU_PROJ into its rows
   std::string war_dzialki = "EGB_DzialkaEwidencyjna";
+  /// Where the parcel's object is read: "ArchObj" for an archived parcel's version (it then
+  /// carries no planned land use of the present).
+  std::string tabela = "Obj";
 };
 
 /// Settles the new parcel shape of object `id_obj` into the division's trap3 (definiuj_trap3_wzde)

@@ -1,18 +1,26 @@
 #include "reports/wzde_laczenie.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "common/mapa_warstwy.h"
+#include "kit/gis/topology.h"
 #include "kit/io/codepage.h"
+#include "model/geometria_obj.h"
+#include "model/ksztalt_gis.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "reports/rozliczenie_uzytkow.h"
 #include "reports/wzde_wyrownanie.h"
 
 namespace dira {
@@ -252,6 +260,188 @@ std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const s
   }
   t.first();
   return static_cast<int>(nr);
+}
+
+namespace {
+
+struct lewy {
+  std::string idd, pew, ofu, ozu, ozk, kl_pew;
+};
+struct prawy {
+  std::string ofu, ozu, ozk, kl_pew2;
+};
+
+/// The old side of one ended parcel: a row per recorded land use, its identifier and area on
+/// the first; a parcel without land uses still gets its row, so its area counts in the sum.
+void strona_stara(const kontekst& k, const kit::db::record& r, std::vector<lewy>& out) {
+  const kodek_obj& kd = kodek(k);
+  const auto attr = kol_json(r, "Attr");
+  const auto* a = wsk(attr);
+  std::string dzp = kd.txt(a, czlon_rej::dokladnosc_pola);
+  if (dzp.empty()) dzp = "1";
+  const size_t od = out.size();
+  for (const auto& c : kd.klasy(a)) out.push_back({"", "", c.ofu, c.ozu, c.ozk, pow_txt(k, c.pole_txt, dzp, c.jednostka, true)});
+  if (out.size() == od) out.emplace_back();
+  out[od].idd = kd.txt(a, czlon_rej::id_dzialki);
+  out[od].pew = dz_pow_txt(k, r);
+}
+
+}  // namespace
+
+std::expected<int, std::string> zbierz_polaczone(const kontekst& k, stan_raportu& s, const opcje_laczenia_archiwum& o) {
+  if (!k.Database) return std::unexpected(std::string("Brak otwartego projektu."));
+  mapa_warstwy* mapa = warstwy_mapy(k.mapa);
+  // An empty box only asks whether the layer is there.
+  if (!mapa || !mapa->w_zasiegu(typ_dzialki, {})) return std::unexpected(std::string("Brak warstwy EGB_DzialkaEwidencyjna"));
+  if (o.rozlicz) {
+    if (o.epsg.empty()) return std::unexpected(std::string("Proszę wskazać układ odwzorowania mapy (menu \"Informacje\")."));
+    if (!mapa->w_zasiegu("EGB_KonturUzytkuGruntowego", {}))
+      return std::unexpected(msg_brak_warstwy("EGB_KonturUzytkuGruntowego"));
+  }
+  const kodek_obj& kd = kodek(k);
+  const jedn_wykazu j = k.opcje_usera.metry ? jedn_wykazu::m2 : jedn_wykazu::ha;
+
+  // The ended parcels are read from the archive as they are: nothing is copied into the
+  // project, so a run that stops leaves nothing behind and both backends read alike. Each is
+  // compared only with the current parcels the map finds in its box.
+  struct biezaca {
+    ksztalt_mapy ksztalt;
+    std::unique_ptr<kit::gis::shape> ks;
+    std::vector<kit::db::record> stare;  // its ended parcels
+  };
+  std::map<int64_t, biezaca> biezace;
+  std::vector<int64_t> kolejnosc;  // the current parcels in the order first met
+  kit::gis::topology topo;
+  for (auto& r : obj_lista(k.Database, "(typ=?)", {kit::value(std::string(typ_dzialki))}, "*", "ArchObj")) {
+    if (kd.txt(wsk(kol_json(r, "Attr")), czlon_rej::koniec_obiekt).empty()) continue;
+    const auto a = obj_to_shp(r);
+    if (!a) continue;
+    const double pa = a->area();
+    const auto w = mapa->w_zasiegu(typ_dzialki, zasieg_gis(a->bounds()));
+    if (!w) continue;
+    int64_t naj = 0;
+    double naj_p = 0;
+    for (const auto& b : *w) {
+      auto it = biezace.find(b.id_obj);
+      if (it == biezace.end()) {
+        auto ks = ksztalt_gis(b.ksztalt);
+        it = biezace.emplace(b.id_obj, biezaca{b.ksztalt, std::move(ks), {}}).first;
+      }
+      if (!it->second.ks) continue;
+      const auto c = powierzchnia_nakladki(topo.combine(*a, *it->second.ks, kit::gis::combine_op::intersection));
+      if (!c) continue;
+      if (const double p = c->area(); p > naj_p) {
+        naj_p = p;
+        naj = b.id_obj;
+      }
+    }
+    if (naj == 0 || std::fabs(pa - naj_p) >= tolerancja_laczenia_m2 || 2 * naj_p <= pa) continue;
+    auto& v = biezace[naj].stare;
+    if (v.empty()) kolejnosc.push_back(naj);
+    v.push_back(std::move(r));
+  }
+  // A merger joins two parcels at least; one ended parcel inside a current one is a parcel
+  // renewed under another identity, not a merger, and its rows would only pad the list.
+  std::erase_if(kolejnosc, [&](int64_t id) { return biezace[id].stare.size() < 2; });
+  bool ary = !o.rozlicz;
+  for (const int64_t id : kolejnosc)
+    for (const auto& r : biezace[id].stare)
+      if (kd.txt(wsk(kol_json(r, "Attr")), czlon_rej::dokladnosc_pola) != "2") ary = false;
+
+  auto& t = s.trap;
+  auto& t2 = s.trap2;
+  int n = 0;
+  for (const int64_t id : kolejnosc) {
+    const biezaca& nowa = biezace[id];
+    const auto b = k.Database->retrieve("Obj", id);
+    if (!b) continue;
+    const auto attr = kol_json(*b, "Attr");
+    const auto* a = wsk(attr);
+    const std::string idd = kd.txt(a, czlon_rej::id_dzialki);
+    std::string dzp = kd.txt(a, czlon_rej::dokladnosc_pola);
+    const std::string uom = kd.txt(a, czlon_rej::pole_ewidencyjne_uom);
+    const std::string pew = pow_txt(k, kd.txt(a, czlon_rej::pole_ewidencyjne), dzp, uom, true);
+    t.append();
+    t.set("id", id);
+    t.set("idd", idd);
+    t.set("dzp", dzp);
+    t.set("uom", uom);
+    t.set("pew", pew);
+    t.post();
+    ++n;
+
+    std::vector<lewy> l;
+    for (const auto& r : nowa.stare) strona_stara(k, r, l);
+    std::string jr;
+    if (const auto links = kol_json(*b, "Links")) {
+      const auto jrg = kd.cele(&*links, czlon_rej::jrg_dzialki);
+      if (!jrg.empty()) jr = jrg_nr(k, jrg.front());
+    }
+    std::vector<prawy> p;
+    std::string pew2 = pew;
+    if (!o.rozlicz) {
+      if (dzp.empty()) dzp = "1";
+      for (const auto& c : kd.klasy(a)) p.push_back({c.ofu, c.ozu, c.ozk, pow_txt(k, c.pole_txt, dzp, c.jednostka, true)});
+    } else {
+      pew2 = pow_txt(k, liczba_txt(pole_skorygowane(*nowa.ks, o.epsg), 0), "1", "m2", true);
+      kit::mem::table t3;
+      def_tab_rozliczenia(t3);
+      rozlicz_uz_dz(k, nowa.ksztalt, id, {}, o.epsg, t3);
+      for (t3.first(); !t3.eof() && t3.record_count() > 0; t3.next())
+        p.push_back({t3.as_text("ofu"), t3.as_text("ozu"), t3.as_text("ozk"),
+                     pow_txt(k, t3.as_text("kl_pew"), "1", "m2", true)});
+    }
+    const size_t wierszy = std::max({l.size(), p.size(), size_t{1}});
+    for (size_t w = 0; w < wierszy; ++w) {
+      t2.append();
+      t2.set("id", id);
+      if (w < l.size()) {
+        t2.set("idd", l[w].idd);
+        t2.set("pew", l[w].pew);
+        t2.set("ofu", l[w].ofu);
+        t2.set("ozu", l[w].ozu);
+        t2.set("ozk", l[w].ozk);
+        t2.set("kl_pew", l[w].kl_pew);
+      }
+      if (w == 0) {
+        t2.set("jr", jr);
+        t2.set("kw", kw_txt(a));
+        t2.set("idd2", idd);
+        t2.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
+        t2.set("pew2", pew2);
+      }
+      if (w < p.size()) {
+        t2.set("ofu2", p[w].ofu);
+        t2.set("ozu2", p[w].ozu);
+        t2.set("ozk2", p[w].ozk);
+        t2.set("kl_pew2", p[w].kl_pew2);
+      }
+      t2.post();
+    }
+    filtr(t2, id);
+    int64_t s2 = 0;
+    if (o.rozlicz) {
+      std::vector<opis_wyrownania> opisy;  // the merger list prints no equalisation notes
+      s2 = wyrownaj_uzytki(t2, j, false, opisy);
+    }
+    int64_t s_kl = 0, s_p = 0;
+    for (t2.first(); !t2.eof() && t2.record_count() > 0; t2.next()) {
+      s_kl += m2_wykazu(t2.as_text("kl_pew"), j);
+      s_p += m2_wykazu(t2.as_text("pew"), j);
+      if (!o.rozlicz) s2 += m2_wykazu(t2.as_text("kl_pew2"), j);
+    }
+    if (t2.last()) {
+      t2.edit();
+      t2.set("suma_kl_pew", tekst_wykazu(s_kl, j, ary));
+      t2.set("suma_pew", tekst_wykazu(s_p, j, ary));
+      t2.set("suma_kl_pew2", tekst_wykazu(s2, j, ary));
+      t2.set("suma_pew2", pew2);
+      t2.post();
+    }
+    bez_filtru(t2);
+  }
+  t.first();
+  return n;
 }
 
 void numeruj_lp(stan_raportu& s, int wersja) {

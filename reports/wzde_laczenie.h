@@ -42,6 +42,29 @@ void definiuj_tabele_laczenia(stan_raportu& s);
 std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const std::filesystem::path& plik,
                                                       stan_raportu& s);
 
+/// How the mergers found in the archive get their new side.
+struct opcje_laczenia_archiwum {
+  /// The new parcel's area from its boundary (reduced for the grid at its centroid) with its
+  /// land uses settled against the contour layers and equalised to it; else the area and
+  /// land uses recorded for it.
+  bool rozlicz = false;
+  std::string epsg;  ///< the map's coordinate system, for the reduction
+};
+
+/// Where an ended parcel lies within a current parcel: the one holding the most of it, when it
+/// misses less than 10 m2 of the old parcel and more than half of it (a small old parcel
+/// touching several current ones goes to one of them, not to each).
+inline constexpr double tolerancja_laczenia_m2 = 10.0;
+
+/// Fills trap and trap2 with the mergers found in the archive: every parcel of the archive whose
+/// object ended (its removal copy) that lies within one current parcel of the map's parcel
+/// layer is an old parcel of that one; a current parcel with at least two old parcels is a
+/// merger, listed in the order its first old parcel was found, its old parcels on the left and
+/// its new state beside them (`o`), the sums on its last row (to the are when every old parcel
+/// is determined to ares and the areas are the recorded ones). Nothing is written into the
+/// project. The number of mergers, or the message the surveyor is shown.
+std::expected<int, std::string> zbierz_polaczone(const kontekst& k, stan_raportu& s, const opcje_laczenia_archiwum& o);
+
 /// Numbers the mergers in trap's order (lp of each group's first row): 1, 2, 3 ... for one
 /// combined list (wersja 1), 1 on each list of its own (wersja 0). trap2 is left unfiltered.
 void numeruj_lp(stan_raportu& s, int wersja);

@@ -1,5 +1,6 @@
 #include "reports/wzde_podzial.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -8,6 +9,7 @@
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
 #include "kit/gis/shape.h"
+#include "model/geometria_obj.h"
 #include "model/ksztalt_gis.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
@@ -123,11 +125,46 @@ opcje_rozlicz_uz opcje_rozliczenia(const opcje_wzde_podzial& o) {
 
 std::string nazwa_warstwy(const std::string& w) { return w.substr(0, w.find('|')); }
 
+/// The old state of the archive scope: the removed parcels' versions as the archive holds them,
+/// their shapes and identifiers by archive row id. Nothing is copied into the project.
+struct stan_archiwum {
+  std::vector<kit::db::record> rekordy;
+  std::vector<ksztalt_warstwy> ksztalty;
+  std::map<int64_t, std::string> idd;
+};
+
+/// For each GML id of a removed parcel its most recently closed version (the copies that close
+/// a removal, zGML 5, 6 or 7); a parcel removed twice counts once, by its later removal.
+stan_archiwum usuniete_z_archiwum(const kontekst& k) {
+  const kodek_obj& kd = kodek(k);
+  std::map<std::string, std::pair<std::string, kit::db::record>> po_gml;  // GML id: end of version, row
+  for (auto& r : obj_lista(k.Database, "(typ=?) and ((zgml=5) or (zgml=6) or (zgml=7))",
+                           {kit::value(std::string(typ_dzialki))}, "*", "ArchObj")) {
+    const auto* g = std::get_if<std::string>(&r["GML_Id"]);
+    if (!g || g->empty()) continue;
+    std::string koniec = kd.txt(wsk(kol_json(r, "Attr")), czlon_rej::koniec_wersji);
+    auto it = po_gml.find(*g);
+    if (it == po_gml.end()) po_gml.emplace(*g, std::pair{std::move(koniec), std::move(r)});
+    else if (koniec >= it->second.first) it->second = {std::move(koniec), std::move(r)};
+  }
+  stan_archiwum a;
+  for (auto& [g, w] : po_gml) a.rekordy.push_back(std::move(w.second));
+  std::sort(a.rekordy.begin(), a.rekordy.end(), [](const auto& x, const auto& y) { return x.id < y.id; });
+  for (const auto& r : a.rekordy) {
+    a.idd[r.id] = kd.txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki);
+    if (const auto ks = obj_to_shp(r)) a.ksztalty.push_back({r.id, ksztalt_z_gis(*ks)});
+  }
+  return a;
+}
+
 /// Scope 4 from the old parcels in trap to the new state in trap3: the new parcels of the layer
 /// matched with their old parcels, the undivided old parcels gone, the proposals, the
-/// surveyor's choices, the transitional states and the new parcels settled.
+/// surveyor's choices, the transitional states and the new parcels settled. Scope 5 the same
+/// with the archive's removed parcels (`arch`) as the old state and the present parcels as the
+/// new one.
 std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, stan_raportu& s,
-                                                          const opcje_wzde_podzial& o, const przebieg_wzde& p) {
+                                                          const opcje_wzde_podzial& o, const przebieg_wzde& p,
+                                                          const stan_archiwum* arch) {
   mapa_warstwy* mapa = warstwy_mapy(k.mapa);
   const auto nowe = mapa && !o.war_nowe.empty() ? mapa->w_zasiegu(o.war_nowe, caly_zasieg) : std::nullopt;
   if (!nowe) return std::unexpected(std::string("Proszę wskazać warstwę zawierającą granice nowych działek!"));
@@ -136,12 +173,14 @@ std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, sta
   const std::string uz = nazwa_warstwy(o.nowe_uz_chk && !o.nowe_uz.empty() ? o.nowe_uz : "EGB_KonturUzytkuGruntowego");
   if (const auto kontury = mapa->w_zasiegu(uz, caly_zasieg); !kontury || kontury->empty())
     return std::unexpected(msg_brak_konturow_uzytkow());
-  const bool ta_sama = o.war_nowe == o.war_dzialki;
-  const auto stare = ta_sama ? std::optional<std::vector<ksztalt_warstwy>>(std::vector<ksztalt_warstwy>())
-                             : mapa->w_zasiegu(o.war_dzialki, caly_zasieg);
+  const bool ta_sama = !arch && o.war_nowe == o.war_dzialki;
+  const auto stare = arch      ? std::optional<std::vector<ksztalt_warstwy>>(arch->ksztalty)
+                     : ta_sama ? std::optional<std::vector<ksztalt_warstwy>>(std::vector<ksztalt_warstwy>())
+                               : mapa->w_zasiegu(o.war_dzialki, caly_zasieg);
   if (!stare) return std::unexpected(msg_brak_warstwy(o.war_dzialki));
-  auto w = przypisz_nowe_dzialki(k, *stare, *nowe, ta_sama);
-  if (!w.bez_starej.empty() && p.ostrzezenie) {
+  auto w = przypisz_nowe_dzialki(k, *stare, *nowe, ta_sama, arch ? &arch->idd : nullptr);
+  // Against the archive most present parcels come from no removed one: nothing to say of them.
+  if (!arch && !w.bez_starej.empty() && p.ostrzezenie) {
     std::string t = "Nowe działki, których nie obejmuje żadna działka dotychczasowa (pominięte w wykazach):";
     for (const auto& b : w.bez_starej) t += "\n" + b;
     p.ostrzezenie(t);
@@ -150,13 +189,17 @@ std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, sta
   // The divided old parcels stay, with their areas and the proposed settlement.
   auto& trap = s.trap;
   std::vector<int64_t> niepodzielone;
+  std::map<std::string, int> nowych;
+  for (const auto& n : w.nowe)
+    if (n.wzde) ++nowych[n.idd_dot];
   for (trap.first(); !trap.eof(); trap.next()) {
     const auto d = w.stare.find(trap.as_int("id"));
-    if (d == w.stare.end()) {
+    const std::string idd = trap.as_text("idd");
+    // "tylko podziały": a removed parcel within one present parcel was not divided.
+    if (d == w.stare.end() || (arch && o.arch == 1 && nowych[idd] < 2)) {
       niepodzielone.push_back(trap.as_int("id"));
       continue;
     }
-    const std::string idd = trap.as_text("idd");
     std::vector<double> nowe_m2;
     for (size_t j = 0; j < nowe->size() && j < w.nowe.size(); ++j)
       if (w.nowe[j].wzde && w.nowe[j].idd_dot == idd) {
@@ -188,6 +231,9 @@ std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, sta
   if (p.wybor && !p.wybor(trap)) return std::unexpected(std::string());
 
   const opcje_rozlicz_uz orz = opcje_rozliczenia(o);
+  // The transitional states settle the old parcels' own shapes: archived ones are read there.
+  opcje_rozlicz_uz orz_dot = orz;
+  if (arch) orz_dot.tabela = "ArchObj";
   const auto zrodla = utworz_kopie_przejsciowe(trap);
   const int n = static_cast<int>(zrodla.size());
   if (p.etap) p.etap(msg_postep_przejsciowych(0, n), n / 10);
@@ -203,7 +249,7 @@ std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, sta
     const auto ks = ksztalty.find(id);
     if (ks == ksztalty.end() || !trap.locate("id", {kit::value{-id}})) continue;
     // A copy without a shape gets no land uses.
-    rozlicz_uz(k, ks->second->ksztalt, id, trap.as_text("idd"), 1, orz, o.epsg, bez_numeru, s.trap3);
+    rozlicz_uz(k, ks->second->ksztalt, id, trap.as_text("idd"), 1, orz_dot, o.epsg, bez_numeru, s.trap3);
   }
   if (p.etap) p.etap(msg_postep_rozliczenia(0, static_cast<int>(nowe->size()) - 1), static_cast<int>(nowe->size()) / 10);
   const std::string blad = ustaw_trap3(k, *nowe, w, orz, o.epsg, s.trap3, [&p](int i, int m) {
@@ -267,6 +313,7 @@ opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m, int user) {
   o.nie_zmieniaj_dok = m.czytaj(opc::rap_wzde_nie_zmieniaj_dok);
   o.zmien_na_tp = m.czytaj(opc::rap_wzde_tp);
   o.zak_wyk = m.czytaj(opc::rap_wzde_zak_wyk);
+  o.arch = m.czytaj(opc::rap_wzde_arch);
   o.pyt = m.czytaj(opc::rap_wzde_pyt);
   o.kl_odjecie = m.czytaj(opc::rap_wzde_kl_odjecie, u);
   o.zakres = m.czytaj(opc::rap_wzde_zakres);
@@ -305,6 +352,7 @@ std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial
     m.ustaw(opc::rap_wzde_nie_zmieniaj_dok, o.nie_zmieniaj_dok);
     m.ustaw(opc::rap_wzde_tp, o.zmien_na_tp);
     m.ustaw(opc::rap_wzde_zak_wyk, o.zak_wyk);
+    m.ustaw(opc::rap_wzde_arch, o.arch);
     m.ustaw(opc::rap_wzde_pyt, o.pyt);
     m.ustaw(opc::rap_wzde_plik_proj, o.plik_proj);
   });
@@ -318,8 +366,12 @@ std::filesystem::path katalog_pdf_podzialu(const opcje_wzde_podzial& o) {
   return std::filesystem::is_directory(p, ec) ? p : std::filesystem::path();
 }
 
-std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
+std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& opcje,
                                               const dzialki_listy& d, int wersja, const przebieg_wzde& p) {
+  opcje_wzde_podzial o = opcje;
+  // The archive scope's new state is the present parcels.
+  if (o.zakres == 5) o.war_nowe = typ_dzialki;
+  const bool rozliczenie = o.zakres == 4 || o.zakres == 5;
   if (!k.Database) return std::unexpected(std::string("Brak otwartego projektu."));
   if (o.zakres == 1 && d.biezaca <= 0) return std::unexpected(std::string("Brak bieżącej działki na liście działek."));
   otworz_trap(s.trap);
@@ -355,7 +407,11 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
 
   // The parcel pass: the old parcels in scope with their columns as printed.
   std::vector<kit::db::record> stare;
-  if (o.zakres == 1 || o.zakres == 2) {
+  std::optional<stan_archiwum> arch;
+  if (o.zakres == 5) {
+    arch = usuniete_z_archiwum(k);
+    stare = arch->rekordy;
+  } else if (o.zakres == 1 || o.zakres == 2) {
     std::vector<int64_t> ids = o.zakres == 1 ? std::vector<int64_t>{d.biezaca} : d.zaznaczone;
     std::set<int64_t> byly;
     for (const int64_t id : ids) {
@@ -395,7 +451,16 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     if ((i + 1) % 10 == 0 && p.krok) p.krok();
   }
   s.trap.enable_indexes();
-  stan_dot_z_archiwum(k, s.trap, s.suma_pow_ew);
+  if (arch) {
+    // Their land uses are the archived versions' too.
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
+      s.trap.edit();
+      s.trap.set("id_arch", s.trap.as_int("id"));
+      s.trap.post();
+    }
+  } else {
+    stan_dot_z_archiwum(k, s.trap, s.suma_pow_ew);
+  }
   if (wersja == 2 || o.sort == 2)
     s.trap.set_index_fields("kw;sort;sort2");
   else if (o.sort == 3)
@@ -404,8 +469,8 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     s.trap.set_index_fields("sort;sort2");
 
   const bool z_warstw = (o.zakres == 1 || o.zakres == 2) && z_warstw_konturow(o);
-  if (o.zakres == 4) {
-    if (auto r = rozliczenie_automatyczne(k, s, o, p); !r) return r;
+  if (rozliczenie) {
+    if (auto r = rozliczenie_automatyczne(k, s, o, p, arch ? &*arch : nullptr); !r) return r;
     z_pliku = true;
     s.suma_pow_ew = 0;
     for (s.trap.first(); !s.trap.eof(); s.trap.next()) s.suma_pow_ew += txt_float(s.trap.as_text("pow_ew"));
@@ -421,11 +486,11 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
 
   const jedn_wykazu jedn = k.opcje_usera.metry ? jedn_wykazu::m2 : jedn_wykazu::ha;
   if (z_warstw && o.nie_zmieniaj_1m) nie_zmieniaj_1m2(s.trap, s.trap2, jedn);
-  if (o.zakres == 4 || z_warstw) {
+  if (rozliczenie || z_warstw) {
     opcje_wyrownania_wykazow ow;
     ow.j = jedn;
-    ow.dzialki = o.zakres == 4 || o.nie_zmieniaj_pow_dz;
-    ow.odjecie = o.zakres == 4;
+    ow.dzialki = rozliczenie || o.nie_zmieniaj_pow_dz;
+    ow.odjecie = rozliczenie;
     ow.odjecie_uzytki = o.kl_odjecie == 1;
     std::vector<opis_wyrownania> opisy;
     std::vector<std::string> ostrzezenia;
@@ -450,7 +515,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     s.trap2.set_filtered(false);  // numbering leaves it on the last list
   }
   zakres_wykazow(s, o.zak_wyk);
-  if (o.zakres == 4 && !o.war_nowe.empty()) {
+  if (rozliczenie && !o.war_nowe.empty()) {
     const auto w = zapisz_pow_wyrownana(k, s.trap2, o.war_nowe, jedn, znacznik_czasu());
     if (!w.nieudane.empty() && p.ostrzezenie) p.ostrzezenie(msg_zapis_pow_nieudany(w.nieudane));
   }

@@ -21,8 +21,10 @@ namespace dira {
 
 struct opcje_wzde_podzial {
   /// 1 the current parcel, 2 the marked ones, 3 those of the new-state file, 4 the settlement
-  /// against a layer of new parcels, 6 those another project file holds in a newer version
+  /// against a layer of new parcels, 5 the parcels the archive holds as removed, settled against
+  /// the present parcels, 6 those another project file holds in a newer version
   int zakres = 1;
+  int arch = 1;  ///< scope 5: every removed parcel (0) or only those divided (1)
   int sort = 1;            ///< 1 parcel number, 2 land-register number, 3 registration unit
   bool idd2 = false;       ///< new parcels printed by their full identifier
   bool kw_dok_wl = true;   ///< the ownership document of a parcel without a land-register number

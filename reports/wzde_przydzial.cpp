@@ -37,7 +37,8 @@ podzielona_dzialka opis_starej(const gis::shape& s) {
 }  // namespace
 
 wynik_przydzialu przypisz_nowe_dzialki(const kontekst& k, const std::vector<ksztalt_warstwy>& stare,
-                                       const std::vector<ksztalt_warstwy>& nowe, bool ta_sama) {
+                                       const std::vector<ksztalt_warstwy>& nowe, bool ta_sama,
+                                       const std::map<int64_t, std::string>* idd_archiwum) {
   wynik_przydzialu w;
   w.nowe.resize(nowe.size());
   std::vector<std::unique_ptr<gis::shape>> ks_nowe;
@@ -63,7 +64,11 @@ wynik_przydzialu przypisz_nowe_dzialki(const kontekst& k, const std::vector<kszt
         const double p = kawalek->area(), pn = ks_n.area();
         // More than half of the new parcel, and more than a sliver of the outlines.
         if (p <= 0.49 || p <= pn - p) continue;
-        if (!idd) idd = biezaca(k, o.id_obj);
+        if (!idd) {
+          if (!idd_archiwum) idd = biezaca(k, o.id_obj);
+          else if (const auto a = idd_archiwum->find(o.id_obj); a != idd_archiwum->end()) idd = a->second;
+          else idd = std::optional<std::string>();
+        }
         if (!*idd) continue;
         w.nowe[i].idd_dot = **idd;
         w.nowe[i].wzde = true;

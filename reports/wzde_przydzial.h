@@ -40,8 +40,11 @@ struct wynik_przydzialu {
 
 /// Assigns the new parcels to the old ones; `ta_sama` when the layer of new parcels is the
 /// parcel layer itself (each current parcel is its own new state, none the smallest).
+/// `idd_archiwum`: the old parcels are archived versions (their ids the archive's rows) with
+/// these identifiers, instead of current objects read by id.
 wynik_przydzialu przypisz_nowe_dzialki(const kontekst& k, const std::vector<ksztalt_warstwy>& stare,
-                                       const std::vector<ksztalt_warstwy>& nowe, bool ta_sama);
+                                       const std::vector<ksztalt_warstwy>& nowe, bool ta_sama,
+                                       const std::map<int64_t, std::string>* idd_archiwum = nullptr);
 
 /// The register area in whole square metres of a recorded area `pew` in `uom` ("ha", "a",
 /// else m2): the list's unit is not the user's, so it is asked for here, not switched.

@@ -256,12 +256,18 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
           [] { QDesktopServices::openUrl(QUrl(q(strona_pomocy + "/porady/wykaz-zmian-danych-ewidencyjnych"))); });
   lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2, btn_help));
 
-  // The equalisation switches of their own and the archive are not offered yet.
-  for (QWidget* x : std::initializer_list<QWidget*>{rb_5, cx_arch, cx_wyr_dz, cx_wyr_uz, cx_takiesame})
-    x->setEnabled(false);
+  // The equalisation switches of their own are not offered yet.
+  for (QWidget* x : std::initializer_list<QWidget*>{cx_wyr_dz, cx_wyr_uz, cx_takiesame}) x->setEnabled(false);
   cx_1->setMaxVisibleItems(28);
 
-  (o.zakres == 2 ? rb_2 : o.zakres == 3 ? rb_3 : o.zakres == 4 ? rb_4 : o.zakres == 6 ? rb_kk5 : rb_1)->setChecked(true);
+  (o.zakres == 2   ? rb_2
+   : o.zakres == 3 ? rb_3
+   : o.zakres == 4 ? rb_4
+   : o.zakres == 5 ? rb_5
+   : o.zakres == 6 ? rb_kk5
+                   : rb_1)
+      ->setChecked(true);
+  cx_arch->setCurrentIndex(o.arch == 0 ? 0 : 1);
   plik_proj->setText(q(o.plik_proj));
   ed_nowe_uz->setText(q(o.nowe_uz));
   ed_nowe_kl->setText(q(o.nowe_kl));
@@ -294,6 +300,7 @@ opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
   o.dir_pdf = dir_pdf->text().toStdString();
   if (rb_4->isChecked()) o.zakres = 4;
   if (rb_kk5->isChecked()) o.zakres = 6;
+  o.arch = cx_arch->currentIndex() == 0 ? 0 : 1;
   o.plik_proj = sciezka_pola(plik_proj).toStdString();
   o.war_nowe = cx_1->currentText().toStdString();
   o.obr = cx_obr->currentText().toStdString();
@@ -312,6 +319,9 @@ opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
   o.wyr = cx_wyr->isChecked();
   o.kl_odjecie = cx_kl_odjecie->currentIndex();
   o.war_dzialki = war_dzialki;
+  // The removed parcels of the archive against the present ones (the run's own new state: the
+  // stored layer of new parcels stays for scope 4).
+  if (rb_5->isChecked()) o.zakres = 5;
   return o;
 }
 

@@ -13,8 +13,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "common/magazyn_opcji.h"
 #include "common/ui/klepsydra.h"
 #include "map_service/usluga_mapy.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/ui/przyciski_dialogu.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/wzde_laczenie.h"
@@ -70,17 +74,22 @@ Trap_wzde_laczenie_dlg::Trap_wzde_laczenie_dlg(QWidget* parent) : QDialog(parent
   l2->addWidget(btn_1);
   lay->addWidget(gb_2);
   lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2));
-  // The method tells how mergers found in the archive get their new areas; a merge file gives
-  // them itself, and the archive's mergers are not looked for yet: shown, not offered.
-  rb_suma->setChecked(true);
-  gb_1->setEnabled(false);
+  // The method tells how the mergers found in the archive (no file named) get their new
+  // areas; a merge file gives them itself.
+  nn = opcje_sesji().czytaj(opc::rap_wzde_lacz_pow);
+  rb_suma->setChecked(nn != 1);
+  rb_rozlicz->setChecked(nn == 1);
   resize(620, 200);
 }
 
 void Trap_wzde_laczenie_dlg::BitBtn1Click() {
-  if (plik->text().isEmpty()) {
-    QMessageBox::information(this, windowTitle(), "Proszę wskazać plik z danymi dla stanu nowego!");
-    return;
+  // The user's store on the server is written only when the choice changed.
+  if (const int v = rb_suma->isChecked() ? 0 : 1; v != nn) {
+    if (const auto w = opcje_sesji().ustaw(opc::rap_wzde_lacz_pow, v); !w) {
+      QMessageBox::warning(this, windowTitle(), QString::fromStdString(blad_zapisu_opcji(w)));
+      return;
+    }
+    nn = v;
   }
   ok = true;
   accept();
@@ -98,12 +107,15 @@ void rap_wzde_laczenie(Trap_frame& f, int wersja) {
     return;
   }
   std::filesystem::path plik;
+  opcje_laczenia_archiwum oa;
   {
     Trap_wzde_laczenie_dlg dlg(&f);
     dlg.exec();
     if (!dlg.ok) return;
     plik = dlg.plik->text().toStdString();
+    oa.rozlicz = dlg.rb_rozlicz->isChecked();
   }
+  if (const int e = opcje_sesji().czytaj_liczbe(opc::epsg); e > 0) oa.epsg = std::to_string(e);
   klepsydra_przelaczana kursor;
   kursor.wlacz();
   QString blad;
@@ -111,7 +123,8 @@ void rap_wzde_laczenie(Trap_frame& f, int wersja) {
     kontekst& k = f.kontekst_biegu();
     stan_raportu& s = f.stan();
     definiuj_tabele_laczenia(s);
-    if (auto n = wczytaj_plik_laczenia(k, plik, s); !n) {
+    const auto n = plik.empty() ? zbierz_polaczone(k, s, oa) : wczytaj_plik_laczenia(k, plik, s);
+    if (!n) {
       blad = QString::fromStdString(n.error());
     } else {
       numeruj_lp(s, wersja);

@@ -23,12 +23,14 @@ class Twzde_lacz_opis_pliku_dlg : public Twzde_opis_pliku_dlg {
   explicit Twzde_lacz_opis_pliku_dlg(QWidget* parent = nullptr);
 };
 
-/// "WZDE łączenie działek": the merge file (the method of the new areas is shown, not offered).
+/// "WZDE łączenie działek": the method of the new areas of the mergers found in the archive
+/// (the user's choice, kept on the server) and the merge file that replaces the archive.
 class Trap_wzde_laczenie_dlg : public QDialog {
  public:
   explicit Trap_wzde_laczenie_dlg(QWidget* parent = nullptr);
   void BitBtn1Click();
   bool ok = false;
+  int nn = 0;  ///< the stored method when the window opened
   QRadioButton *rb_suma, *rb_rozlicz;
   QLineEdit* plik;
   QPushButton *btn_1, *BitBtn1, *BitBtn2;

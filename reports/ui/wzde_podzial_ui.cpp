@@ -83,7 +83,7 @@ void rap_wzde(Trap_frame& f, int wersja) {
     }
   }
   if (const int e = opcje_sesji().czytaj_liczbe(opc::epsg); e > 0) o.epsg = std::to_string(e);
-  if (o.zakres == 4 && o.epsg.empty()) {
+  if ((o.zakres == 4 || o.zakres == 5) && o.epsg.empty()) {
     // The surveyor may set the system there and then; the run goes on only with one set.
     const bool tak = QMessageBox::question(&f, tytul,
                                            "Proszę wskazać układ odwzorowania mapy (menu \"Informacje\"). Czy chcesz "

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,9 @@
 #include "model/project_model.h"
 #include "registers/ui/opcje_dz_dlg.h"
 #include "reports/ui/trap_bud_dlg.h"
+#include "reports/ui/wzde_laczenie_ui.h"
 #include "server/konta.h"
+#include "support/komunikaty.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
@@ -189,6 +192,40 @@ TEST_F(OpcjeRaportow, ExtractOptionsThatCannotBeStoredAreNotOk) {
   EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "skala_wyrysu", 0), 2000);
   EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "view_pdf_fr", 0), 1);
   EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "nazwa_wlasna", true)) << "written back as it was opened";
+}
+
+TEST_F(OpcjeRaportow, TheMergerListsMethodIsEachUsersAndWrittenOnlyWhenChanged) {
+  {
+    Trap_wzde_laczenie_dlg d;
+    EXPECT_TRUE(d.rb_suma->isChecked());
+    d.rb_rozlicz->setChecked(true);
+    // A choice the server cannot store is said, and the window stays.
+    awaria = true;
+    {
+      test::komunikaty k;
+      d.BitBtn1->click();
+      ASSERT_EQ(k.teksty.size(), 1);
+      EXPECT_TRUE(k.teksty.front().startsWith("Opcje nie zostały zapisane")) << k.teksty.front().toStdString();
+    }
+    EXPECT_FALSE(d.ok);
+    awaria = false;
+    d.BitBtn1->click();
+    EXPECT_TRUE(d.ok);
+  }
+  ASSERT_TRUE(opcje_sesji().wczytaj(miejsce_opcji::serwer));
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "rap_wzde_laczenie_pow", -1), 1);
+  {
+    // Unchanged, nothing is written: a failing server does not stop it.
+    Trap_wzde_laczenie_dlg d;
+    EXPECT_TRUE(d.rb_rozlicz->isChecked());
+    awaria = true;
+    d.BitBtn1->click();
+    EXPECT_TRUE(d.ok);
+    awaria = false;
+  }
+  jako(admin.get());
+  Trap_wzde_laczenie_dlg d;
+  EXPECT_TRUE(d.rb_suma->isChecked()) << "another user's own";
 }
 
 }  // namespace

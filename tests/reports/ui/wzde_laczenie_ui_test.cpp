@@ -1,7 +1,7 @@
 // The change lists for merged parcels in the tab "Raporty": the program's two templates name
-// their kind, a map without the parcel layer is said before any window, and the window asks
-// for the merge file, shows its format and offers the method of the new areas without letting
-// it be chosen.
+// their kind, a map without the parcel layer is said before any window, and the window takes
+// a merge file or none (the mergers then found in the archive), shows the file's format and
+// offers the method of the new areas (its storing: opcje_dlg_test).
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -50,17 +50,19 @@ TEST(WzdeLaczenieUi, WithoutTheParcelLayerNoWindowOpens) {
   EXPECT_EQ(k.teksty, QStringList{"Brak warstwy EGB_DzialkaEwidencyjna"});
 }
 
-TEST(WzdeLaczenieUi, TheWindowAsksForTheFileAndShowsItsFormat) {
-  Trap_wzde_laczenie_dlg d;
-  EXPECT_EQ(d.windowTitle(), QString::fromUtf8("WZDE łączenie działek"));
-  EXPECT_TRUE(d.rb_suma->isChecked());
-  EXPECT_FALSE(d.rb_rozlicz->isEnabled());
+TEST(WzdeLaczenieUi, TheWindowTakesAFileOrNoneAndShowsItsFormat) {
   {
+    // No file: the archive's mergers, by the method chosen.
+    Trap_wzde_laczenie_dlg d;
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("WZDE łączenie działek"));
+    EXPECT_TRUE(d.rb_suma->isChecked());
+    EXPECT_TRUE(d.rb_rozlicz->isEnabled());
     komunikaty k;
     d.BitBtn1->click();
-    EXPECT_EQ(k.teksty, QStringList{QString::fromUtf8("Proszę wskazać plik z danymi dla stanu nowego!")});
-    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(k.teksty.isEmpty()) << k.teksty.join("|").toStdString();
+    EXPECT_TRUE(d.ok);
   }
+  Trap_wzde_laczenie_dlg d;
   d.wybierz_plik = [] { return QString("/tmp/laczenie.txt"); };
   d.plik->actions().front()->trigger();
   EXPECT_EQ(d.plik->text(), "/tmp/laczenie.txt");

@@ -98,9 +98,11 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
                                                       d.cx_exp_pdf1, d.dir_pdf, d.rb_4, d.cx_1, d.cb_uz, d.cb_kl,
                                                       d.cx_klu_ignore, d.rb_kk5, d.plik_proj, d.cx_pyt,
                                                       d.cx_nie_zmieniaj_1m, d.cx_nie_zmieniaj_dok, d.cx_zmien_na_tp,
-                                                      d.rb_zak_all, d.rb_zak_przejsc, d.rb_zak_podz})
+                                                      d.rb_zak_all, d.rb_zak_przejsc, d.rb_zak_podz, d.rb_5,
+                                                      d.cx_arch})
       EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_5, d.cx_arch, d.cx_wyr_dz, d.cx_takiesame})
+    EXPECT_EQ(d.cx_arch->currentText(), QString::fromUtf8("tylko podziały"));
+    for (QWidget* w : std::initializer_list<QWidget*>{d.cx_wyr_dz, d.cx_takiesame})
       EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // Scope 3 asks for its file; a PDF folder that is not there is said.
     QString powiedziane;
@@ -148,6 +150,20 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
   for (QCheckBox* c : {e.cx_nie_zmieniaj_1m, e.cx_nie_zmieniaj_dok, e.cx_zmien_na_tp, e.cx_pyt})
     EXPECT_TRUE(c->isChecked()) << c->objectName().toStdString();
   EXPECT_TRUE(e.rb_zak_podz->isChecked());
+  // The archive scope with every modification; its new state is the present parcels, the
+  // stored layer of new parcels stays for the settlement against a layer.
+  const std::string war_nowe = e.opcje().war_nowe;
+  e.ostrzezenie = [](const QString&) {};  // the contour layers this map lacks
+  e.rb_5->setChecked(true);
+  e.cx_arch->setCurrentIndex(0);
+  EXPECT_EQ(e.opcje().zakres, 5);
+  EXPECT_EQ(e.opcje().arch, 0);
+  e.BitBtn1Click();
+  EXPECT_TRUE(e.ok);
+  Trap_wzde_dlg f("");
+  EXPECT_TRUE(f.rb_5->isChecked());
+  EXPECT_EQ(f.cx_arch->currentText(), QString::fromUtf8("wszystkie zmiany"));
+  EXPECT_EQ(f.opcje().war_nowe, war_nowe);
 }
 
 // The new state's file is typed (or pasted, quotes and blanks about it) as well as chosen:
