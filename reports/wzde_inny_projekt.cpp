@@ -16,6 +16,7 @@
 #include "model/project_model.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "model/uzytki.h"
 
 namespace dira {
 
@@ -110,7 +111,23 @@ std::expected<stan_z_projektu, std::string> stan_nowy_z_projektu(const kontekst&
     const std::string pew2 = std::to_string(pole_m2_z_zapisu(kd.txt(a, czlon_rej::pole_ewidencyjne), uom, ary));
     const std::string nr = id_dz_czesc(idd2, czesc_id::numer, k.ar_map);
     const std::string kw = kd.txt(a, czlon_rej::numer_kw);
-    for (const auto& c : kd.klasy(a)) {
+    // A 2015 parcel's land uses are objects of their own, linked from it in the other file.
+    std::vector<klasa_uzytku> klasy = kd.klasy(a);
+    if (!kd.gml2021()) {
+      kontekst ki = k;
+      ki.Database = inny->get();
+      kit::mem::table t_kl;
+      dz_klu(ki, static_cast<int>(r.id), t_kl);
+      for (t_kl.first(); t_kl.active() && !t_kl.eof(); t_kl.next()) {
+        klasa_uzytku c;
+        c.ofu = t_kl.as_text("OFU");
+        c.ozu = t_kl.as_text("OZU");
+        c.ozk = t_kl.as_text("OZK");
+        c.pole_txt = t_kl.as_text("PEW_STR");
+        klasy.push_back(std::move(c));
+      }
+    }
+    for (const auto& c : klasy) {
       trap3.append();
       trap3.set("id_obj", kit::value(int64_t{0}));
       trap3.set("dok", kit::value(int64_t{ary ? 2 : 4}));

@@ -5,6 +5,8 @@
 // the are where recorded so; a missing file is said, and the other file is left as it was.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <filesystem>
 
 #include "model/project_model.h"
@@ -108,6 +110,45 @@ TEST_F(WzdeInnyProjekt, TheNewerParcelsBecomeTheNewState) {
     EXPECT_EQ(w->bez_starej, (std::vector<std::string>{p("12/4"), p("12/5"), p("12/6")}));
   }
   EXPECT_EQ(dira::test::roznice_plikow(przed, m_plik), "");
+}
+
+// A 2015 project keeps a parcel's land uses as objects of their own, linked from the parcel: the
+// other file's are read there, or its newer parcel would bring no row and the run would say the
+// file holds nothing newer.
+TEST_F(WzdeInnyProjekt, A2015ParcelsLandUsesComeFromItsLinkedObjects) {
+  m_k.schemat = &kodek_obj::schemat_2015();
+  const std::string g = "PL.PZGiK.1465.EGiB_dz2015";
+  auto dz = [&](kit::db::store& db, const std::string& pew, const std::string& start, const std::string& links) {
+    auto r = db.new_record("Obj");
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["GML_Id"] = g;
+    r["Attr"] = R"({"idDzialki":")" + p("20") + R"(","powierzchniaEwidencyjna":")" + pew +
+                R"(","powierzchniaEwidencyjna#uom":"ha","startWersjaObiekt":")" + start + R"("})";
+    r["Links"] = links;
+    prostokat(r, 600, 700, 0, 100);
+    ASSERT_GT(db.add("Obj", r), 0);
+  };
+  dz(*m_db, "1.0000", "2020-01-01T08:00:00", "{}");
+  dz(*m_inny, "0.9990", "2025-01-01T10:00:00", R"({"klasouzytekWGranicachDzialki":["KL1","KL2"]})");
+  for (const auto& [gml, ofu, ozk, pew] : std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+           {"KL1", "R", "IIIa", "0.6000"}, {"KL2", "Ł", "III", "0.3990"}}) {
+    auto k = m_inny->new_record("Obj");
+    k["Typ"] = std::string("EGB_Klasouzytek");
+    k["GML_Id"] = gml;
+    k["Attr"] = R"({"OFU":")" + ofu + R"(","OZU":")" + ofu + R"(","OZK":")" + ozk +
+                R"(","powierzchniaEwidencyjnaKlasouzytku":")" + pew + R"(","powierzchniaEwidencyjnaKlasouzytku#uom":"ha"})";
+    ASSERT_GT(m_inny->add("Obj", k), 0);
+  }
+  m_inny.reset();
+  kit::mem::table t3;
+  definiuj_trap3_wzde(t3);
+  const auto w = stan_nowy_z_projektu(m_k, m_plik, "EGB_DzialkaEwidencyjna", t3);
+  ASSERT_TRUE(w) << w.error();
+  const std::vector<wiersz> oczekiwane{
+      {p("20"), p("20"), "20", "9990", "R", "6000", 4},
+      {p("20"), p("20"), "20", "9990", "Ł", "3990", 4},
+  };
+  EXPECT_EQ(wiersze(t3), oczekiwane);
 }
 
 TEST_F(WzdeInnyProjekt, AMissingOrForeignFileIsSaid) {
