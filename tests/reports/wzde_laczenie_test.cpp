@@ -301,13 +301,6 @@ TEST_F(WzdeLaczenieArchiwum, AnOldParcelIsMatchedByWhatItMisses) {
 
 TEST_F(WzdeLaczenieArchiwum, TheSettledAreasAreReducedByTheGridsScaleAndAddUp) {
   // The contours over 4: R in its west 60 m, Ps in its east 40 m.
-  auto kontur = [&](const char* typ, const std::string& attr, double c, double d) {
-    auto r = m_db->new_record("Obj");
-    r["Typ"] = std::string(typ);
-    r["Attr"] = attr;
-    prostokat(r, 0, 100, c, d);
-    ASSERT_GT(m_db->add("Obj", r), 0);
-  };
   kontur("EGB_KonturUzytkuGruntowego", R"({"OFU":"R"})", 200, 260);
   kontur("EGB_KonturUzytkuGruntowego", R"({"OFU":"Ps"})", 260, 300);
   kontur("EGB_KonturKlasyfikacyjny", R"({"OZU":"R","OZK":"IVa"})", 200, 260);

@@ -80,6 +80,15 @@ class wzde_projekt : public maly_projekt {
 
   kit::db::record obj(const std::string& nr) { return wiersz("Obj", m_id.at(nr)); }
 
+  /// A contour (land-use or classification) over the parcels' row: northing 0 to 100, easting c to d.
+  void kontur(const char* typ, const std::string& attr, double c, double d) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string(typ);
+    r["Attr"] = attr;
+    prostokat(r, 0, 100, c, d);
+    ASSERT_GT(m_db->add("Obj", r), 0);
+  }
+
   /// Archives the parcel's version at `kiedy` and stores what `zmien` makes of it.
   template <class F>
   void zmien(const std::string& nr, const std::string& kiedy, F zmien) {

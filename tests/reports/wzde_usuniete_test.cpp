@@ -26,13 +26,6 @@ class WzdeUsuniete : public dira::test::wzde_projekt {
     m_mapa = std::make_unique<dira::test::mapa_z_projektu>(*m_db);
     m_k.mapa = m_mapa.get();
     // The contours over 1: arable land in its west 60 m, meadow in its east 40 m.
-    auto kontur = [&](const char* typ, const std::string& attr, double c, double d) {
-      auto r = m_db->new_record("Obj");
-      r["Typ"] = std::string(typ);
-      r["Attr"] = attr;
-      prostokat(r, 0, 100, c, d);
-      ASSERT_GT(m_db->add("Obj", r), 0);
-    };
     kontur("EGB_KonturUzytkuGruntowego", R"({"OFU":"R"})", 0, 60);
     kontur("EGB_KonturUzytkuGruntowego", R"({"OFU":"Ł"})", 60, 100);
     kontur("EGB_KonturKlasyfikacyjny", R"({"OZU":"R","OZK":"IIIa"})", 0, 60);
