@@ -6,7 +6,7 @@
 // matched rows and the changed ones.
 // BM_analiza: 1,000 of those points moved by 0.2 m, analysed (the first run of "Wykonaj analizę":
 // the parcels, contours and points read into a working map, every effect listed and applied to
-// it). Goal: under 5 s. Printed: the point rows and the effects.
+// it). Goal: under 5 s (0.91 s: 1,000 rows, 9,548 effects). Printed: the point rows and the effects.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

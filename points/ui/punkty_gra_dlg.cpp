@@ -145,7 +145,7 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   wynik->setSizes({1, 1});
   sprzegnij_widoki(*gis_stary, *gis_nowy);
   strona_wyniku->addWidget(wynik);
-  strona_wyniku->setSizes({560, 1100});
+  strona_wyniku->setSizes({820, 840});
   strony->addTab(strona_wyniku, "Wynik analizy");
   strony->setCurrentIndex(0);
   wczytaj_mape(*gis_stary, mapa, false);
@@ -324,7 +324,7 @@ void Tpunkty_gra_dlg::zbuduj_siatke_wynikow(QWidget* rodzic) {
   grid_tz->set_column_visible("idpkt1", false);
   grid_tz->set_group_field("idpkt1", "Zmiany związane z punktem");
   for (const char* pole : {"xold", "yold", "x", "y"}) grid_tz->set_display_format(pole, "0.00");
-  for (const auto& [pole, w] : {std::pair{"ok", 55}, {"opis", 250}, {"xold", 82}, {"yold", 82}, {"x", 82}, {"y", 82}})
+  for (const auto& [pole, w] : {std::pair{"ok", 55}, {"opis", 330}, {"xold", 82}, {"yold", 82}, {"x", 82}, {"y", 82}})
     grid_tz->set_column_width(pole, w);
   grid_tz->view()->setWordWrap(true);
   grid_tz->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -333,17 +333,19 @@ void Tpunkty_gra_dlg::zbuduj_siatke_wynikow(QWidget* rodzic) {
     const auto pole = grid_tz->view()->model()->headerData(i.column(), Qt::Horizontal, Qt::UserRole).toString();
     if (i.column() == 0 || pole == "ok") przelacz_decyzje(grid_tz->focused_row());
   });
-  connect(grid_tz, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) {
-    if (!stan.tz.active() || wiersz < 0 || wiersz >= stan.tz.record_count()) return;
-    const auto v = [this, wiersz](const char* pole) {
-      const auto c = stan.tz.cell(wiersz, stan.tz.find_field(pole));
-      const auto* d = std::get_if<double>(&c);
-      return d ? std::optional<double>(*d) : std::nullopt;
-    };
-    auto x = v("x"), y = v("y");
-    if (!x) x = v("xold"), y = v("yold");
-    if (x && y) gis_nowy->center_on({*y, *x});
-  });
+  connect(grid_tz, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) { centruj(wiersz); });
+}
+
+void Tpunkty_gra_dlg::centruj(int wiersz) {
+  if (!stan.tz.active() || wiersz < 0 || wiersz >= stan.tz.record_count()) return;
+  const auto v = [this, wiersz](const char* pole) {
+    const auto c = stan.tz.cell(wiersz, stan.tz.find_field(pole));
+    const auto* d = std::get_if<double>(&c);
+    return d ? std::optional<double>(*d) : std::nullopt;
+  };
+  auto x = v("x"), y = v("y");
+  if (!x) x = v("xold"), y = v("yold");
+  if (x && y) gis_nowy->center_on({*y, *x});
 }
 
 void Tpunkty_gra_dlg::mnu_analizaClick() {
@@ -370,7 +372,6 @@ void Tpunkty_gra_dlg::przelacz_decyzje(int wiersz) {
 
 void Tpunkty_gra_dlg::uruchom(tryb_analizy tryb) {
   klepsydra kl;
-  const double zoom = gis_nowy->zoom();
   const auto widok = gis_nowy->visible_extent();
   const bool pierwszy = gis_nowy->scene().is_empty();
   // Every run starts from the shapes the main map shows now.
@@ -382,8 +383,12 @@ void Tpunkty_gra_dlg::uruchom(tryb_analizy tryb) {
   grid_tz->end_update();
   gis_nowy->unlock();
   if (!pierwszy) gis_nowy->set_visible_extent(widok);
-  if (gis_nowy->zoom() < 10 && zoom < 10 && !pierwszy) gis_nowy->set_zoom(10);
-  if (tryb == tryb_analizy::analiza && stan.tz.record_count() > 0) grid_tz->focus_display_row(0);
+  // Close enough to tell a point's move from its neighbours (10 pixels a metre at least).
+  if (gis_nowy->zoom() < 10) gis_nowy->set_zoom(10);
+  if (tryb == tryb_analizy::analiza && stan.tz.record_count() > 0) {
+    grid_tz->focus_display_row(0);
+    if (const int w = grid_tz->focused_row(); w >= 0) centruj(w);
+  }
   gis_nowy->invalidate_whole_map();
 }
 

@@ -84,6 +84,8 @@ class Tpunkty_gra_dlg : public QDialog {
   void zapisz_opcje();
   void uruchom(tryb_analizy tryb);
   void warstwa_znacznikow();
+  /// "Stan nowy" centred on the result row's new place (its old one for a removal).
+  void centruj(int wiersz);
 
   kontekst m_k;
   rozmowa m_r;
