@@ -26,10 +26,17 @@ fabryka_przegladarek& fabryka() {
   static fabryka_przegladarek f;
   return f;
 }
+std::string& powod_braku() {
+  static std::string p;
+  return p;
+}
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-void ustaw_fabryke_przegladarek(fabryka_przegladarek f) { fabryka() = std::move(f); }
+void ustaw_fabryke_przegladarek(fabryka_przegladarek f, std::string powod) {
+  fabryka() = std::move(f);
+  powod_braku() = std::move(powod);
+}
 
 bool jest_przegladarka() { return static_cast<bool>(fabryka()); }
 
@@ -199,7 +206,8 @@ strona_www* Twww_frame::strona(int indeks) const {
 przegladarka_strony* Twww_frame::open_www(const std::string& nazwa, const std::string& adres,
                                           const std::string& kw_egib) {
   if (!fabryka()) {
-    toast("Przeglądarka stron nie jest dostępna w tej instalacji programu.");
+    toast(powod_braku().empty() ? std::string_view("Przeglądarka stron nie jest dostępna w tej instalacji programu.")
+                                : std::string_view(powod_braku()));
     return nullptr;
   }
   // The hour-glass lasts until the automation's first tick after the first completed document.

@@ -49,8 +49,9 @@ class przegladarka_strony : public przegladarka_www {
 
 /// Makes a page's browser whose cache lives in `folder` (removed with the browser).
 using fabryka_przegladarek = std::function<std::unique_ptr<przegladarka_strony>(const std::filesystem::path& folder)>;
-/// The program's factory; set before the main window is made.
-void ustaw_fabryke_przegladarek(fabryka_przegladarek f);
+/// The program's factory; set before the main window is made. Without one, `powod_braku` is
+/// what the surveyor is told when a page is asked for (empty: the installation has no browser).
+void ustaw_fabryke_przegladarek(fabryka_przegladarek f, std::string powod_braku = {});
 /// The program has a browser factory.
 bool jest_przegladarka();
 /// A browser of the program's factory; nullptr when the program has none.

@@ -1,6 +1,9 @@
 #include "app/web/przegladarka_web.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <QtGlobal>
 
 #include <iostream>
 #include <memory>
@@ -38,6 +41,13 @@ std::vector<std::filesystem::path> miejsca_modulu_web(const std::filesystem::pat
 }
 
 void ustaw_przegladarke_web() {
+  // The page engine will not start as root inside its sandbox and then ends the whole program
+  // (a KW run so lost the window); pages are refused with a word rather than run unsandboxed.
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+      !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
+    ustaw_fabryke_przegladarek({}, msg_przegladarka_jako_root);
+    return;
+  }
   ustaw_fabryke_przegladarek([](const std::filesystem::path& folder) -> std::unique_ptr<przegladarka_strony> {
     static const nowa_przegladarka_fn nowa = wczytaj_modul();
     if (!nowa) return nullptr;

@@ -11,7 +11,12 @@
 
 namespace dira {
 
-/// The tab's pages get browsers of the embedded web view from now on.
+inline constexpr const char* msg_przegladarka_jako_root =
+    "Strony WWW nie są otwierane, gdy program działa z konta root (przeglądarka stron nie może wtedy "
+    "działać w swojej piaskownicy). Uruchom program ze zwykłego konta użytkownika.";
+
+/// The tab's pages get browsers of the embedded web view from now on; run as root (where the
+/// engine cannot start in its sandbox) the tab says msg_przegladarka_jako_root instead.
 void ustaw_przegladarke_web();
 
 /// Where the module is looked for, in this order, for a program at `program`: beside it (the

@@ -5,8 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
+#include <QTabWidget>
+
+#include "app/ui/zakladka_www.h"
 #include "app/web/przegladarka_web.h"
+#include "common/session.h"
 #include "kit/io/process.h"
 
 namespace dira {
@@ -30,6 +36,31 @@ TEST(ModulWeb, TheProgramLinksNoWebEngineAndItsModuleGivesTheEntryPoint) {
   ASSERT_EQ(modul.exit_code, 0);
   EXPECT_NE(modul.out.find("libQt6WebEngineWidgets"), std::string::npos);
   EXPECT_NE(modul.out.find(" dira_nowa_przegladarka_web"), std::string::npos) << "the entry point the program looks up";
+}
+
+// Run as root the page engine cannot start in its sandbox and ends the whole program; a page
+// asked for is refused with a word instead and the window goes on.
+TEST(ModulWeb, RunAsRootAPageIsRefusedWithAWordAndTheProgramGoesOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
+  // The other web tests of this binary run the engine without its sandbox: theirs is put back.
+  const auto bez_piaskownicy = qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), flagi = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  std::vector<std::string> powiedziane;
+  session().toast = [&](std::string_view t) { powiedziane.emplace_back(t); };
+  ustaw_przegladarke_web();
+  EXPECT_FALSE(jest_przegladarka());
+  uslugi_www u;
+  u.dir_tmp = fs::temp_directory_path();
+  Twww_frame f(u);
+  EXPECT_EQ(f.open_www("KW", "https://przegladarka-ekw.example/", ""), nullptr);
+  EXPECT_EQ(f.pg_www()->count(), 0);
+  ASSERT_EQ(powiedziane.size(), 1u);
+  EXPECT_EQ(powiedziane[0], msg_przegladarka_jako_root);
+  session().toast = {};
+  ustaw_fabryke_przegladarek({});
+  if (!bez_piaskownicy.isNull()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", bez_piaskownicy);
+  if (!flagi.isNull()) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flagi);
 }
 
 }  // namespace
