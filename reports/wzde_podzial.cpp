@@ -410,6 +410,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
   std::optional<stan_archiwum> arch;
   if (o.zakres == 5) {
     arch = usuniete_z_archiwum(k);
+    if (arch->rekordy.empty()) return std::unexpected(std::string(msg_brak_usunietych));
     stare = arch->rekordy;
   } else if (o.zakres == 1 || o.zakres == 2) {
     std::vector<int64_t> ids = o.zakres == 1 ? std::vector<int64_t>{d.biezaca} : d.zaznaczone;

@@ -116,6 +116,10 @@ std::string msg_nie_znalezione(const std::vector<std::string>& idd);
 inline constexpr const char* msg_brak_nowszych =
     "Wskazany projekt nie zawiera działek w wersji nowszej niż w bieżącym projekcie.";
 
+/// The message of a run of scope 5 whose archive holds no removed parcel.
+inline constexpr const char* msg_brak_usunietych =
+    "Brak działek usuniętych w archiwum obiektów - nie ma działek zmodyfikowanych do wykazu.";
+
 /// The message of a layer of land-use contours that is missing or empty.
 std::string msg_brak_konturow_uzytkow();
 /// "Wykazy przejściowe (i/n)" of the transitional states' progress.

@@ -176,7 +176,8 @@ void rap_wzde(Trap_frame& f, int wersja) {
   }
   kursor.wylacz();
   f.postep_koniec();
-  if (!blad.isEmpty() && (blad.startsWith("Proszę") || blad.startsWith("Brak warstwy")))
+  // What the surveyor is to do or what is missing stands alone; only a failure is called one.
+  if (!blad.isEmpty() && (blad.startsWith("Proszę") || blad.startsWith("Brak") || blad == msg_brak_nowszych))
     QMessageBox::warning(&f, tytul, blad);
   else if (!blad.isEmpty())
     QMessageBox::warning(&f, tytul, "Nie udało się przygotować wykazów zmian danych ewidencyjnych.\n\n" + blad);

@@ -99,6 +99,18 @@ TEST_F(WzdeUsuniete, TheRemovedParcelsListsFromTheirLaterRemoval) {
   EXPECT_EQ(ile("_arch_dz"), 0);
 }
 
+TEST_F(WzdeUsuniete, AnArchiveWithoutRemovedParcelsIsSaid) {
+  ASSERT_TRUE(m_db->execute("delete from ArchObj"));
+  przebieg_wzde p;
+  int pytan = 0;
+  p.wybor = [&](kit::mem::table&) { return ++pytan > 0; };
+  stan_raportu s;
+  const auto w = wzde_podzial(m_k, s, opcje(1), {}, 0, p);
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error(), msg_brak_usunietych);
+  EXPECT_EQ(pytan, 0) << "no empty choice offered";
+}
+
 TEST_F(WzdeUsuniete, ACancelledChoiceLeavesTheProjectAsItWas) {
   const int64_t obj = wierszy("obj"), arch = wierszy("archobj");
   przebieg_wzde p;
