@@ -111,9 +111,9 @@ std::expected<stan_z_projektu, std::string> stan_nowy_z_projektu(const kontekst&
     const std::string pew2 = std::to_string(pole_m2_z_zapisu(kd.txt(a, czlon_rej::pole_ewidencyjne), uom, ary));
     const std::string nr = id_dz_czesc(idd2, czesc_id::numer, k.ar_map);
     const std::string kw = kd.txt(a, czlon_rej::numer_kw);
-    // A 2015 parcel's land uses are objects of their own, linked from it in the other file.
+    // Where the schema keeps a parcel's land uses as objects of their own, the other file links them.
     std::vector<klasa_uzytku> klasy = kd.klasy(a);
-    if (!kd.gml2021()) {
+    if (!kd.cechy().klasy_w_dzialce) {
       kontekst ki = k;
       ki.Database = inny->get();
       kit::mem::table t_kl;
