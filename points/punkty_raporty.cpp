@@ -199,8 +199,10 @@ dane_raportu_pkt zbierz_dane_raportu(const kontekst& k, kit::mem::table& trap, k
 }
 
 std::optional<std::string> zmienna_raportu_pkt(const kontekst& k, const kit::mem::table& trap, int lp,
-                                               const std::string& rap_teryt, std::string_view nazwa) {
+                                               const std::string& rap_teryt, std::string_view nazwa,
+                                               const std::function<std::string(std::string_view nazwa)>& pole_uzytkownika) {
   if (nazwa == "lp") return std::to_string(lp);
+  if (nazwa.starts_with("inf_u_")) return pole_uzytkownika ? pole_uzytkownika(nazwa.substr(6, 256)) : std::string();
   const auto wpis = [&k](const wpis_opcji<std::string_view>& w) {
     return k.opcje ? std::string(k.opcje->czytaj(w)) : std::string();
   };

@@ -8,6 +8,7 @@
 // point D.143204_2.0033.1128, "28" is not); the number goes into the query as a parameter.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,9 +61,11 @@ dane_raportu_pkt zbierz_dane_raportu(const kontekst& k, kit::mem::table& trap, k
 
 /// The report's variable `nazwa` for the current row of `trap` (`lp` its running number):
 /// "lp", "status", "kod", the project's "wykonawca", "kierownik", "sporzadzil", "id_pracy",
-/// "info_" + option, and "jew", "id_jew", "obreb", "id_obreb" from `rap_teryt` or the
-/// project's TERYT. nullopt for a name it does not know.
-std::optional<std::string> zmienna_raportu_pkt(const kontekst& k, const kit::mem::table& trap, int lp,
-                                               const std::string& rap_teryt, std::string_view nazwa);
+/// "info_" + option, "inf_u_" + the name of one of the user's own project fields (its value
+/// from `pole_uzytkownika`; "" without it), and "jew", "id_jew", "obreb", "id_obreb" from
+/// `rap_teryt` or the project's TERYT. nullopt for a name it does not know.
+std::optional<std::string> zmienna_raportu_pkt(
+    const kontekst& k, const kit::mem::table& trap, int lp, const std::string& rap_teryt, std::string_view nazwa,
+    const std::function<std::string(std::string_view nazwa)>& pole_uzytkownika = {});
 
 }  // namespace dira

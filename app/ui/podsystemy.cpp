@@ -2,6 +2,7 @@
 
 
 #include "app/import_gml.h"
+#include "app/informacje_projektu.h"
 #include "app/pisownia.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/opisy_mapy_menu.h"
@@ -94,7 +95,10 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                               .okno = &okno,
                               .slownik = slownik_programu,
                               .administrator = administrator,
-                              .konto_rozszerzone = administrator});
+                              .konto_rozszerzone = administrator,
+                              .pole_uzytkownika = [&okno](std::string_view nazwa) {
+                                return wartosc_pola_usera(okno.tuser_info, nazwa);
+                              }});
   // The letters read the user's information the window loads with each project, and spell with
   // the program's checker.
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(),

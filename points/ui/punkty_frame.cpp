@@ -1009,7 +1009,7 @@ void Tpunkty_frame::raport_pkt(const kit::report::report_template& szablon) {
     e.set_dataset("raport_pkt", z1.get());
     if (o.ui == "2") e.set_dataset("raport_pkt2", z2.get());
     e.set_values([&](QStringView v) -> std::optional<QString> {
-      const auto w = zmienna_raportu_pkt(k, trap, lp, dane.rap_teryt, v.toString().toStdString());
+      const auto w = zmienna_raportu_pkt(k, trap, lp, dane.rap_teryt, v.toString().toStdString(), m_u.pole_uzytkownika);
       return w ? std::optional<QString>(QString::fromStdString(*w)) : std::optional<QString>(QString());
     });
     e.prepare(szablon, dok, false);

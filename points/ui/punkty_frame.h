@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/kontekst.h"
@@ -54,6 +55,9 @@ struct uslugi_punktow {
   /// The signed-in account may use the restricted entries (the boundary-point update and the
   /// land-use vertex layer).
   std::function<bool()> konto_rozszerzone;
+  /// The value of the user's own project field of that name ("" when none), for the reports'
+  /// [inf_u_<name>].
+  std::function<std::string(std::string_view nazwa)> pole_uzytkownika;
   /// A file to write: filter, default extension, proposed name; "" when cancelled.
   std::function<QString(const QString& filtr, const QString& rozszerzenie, const QString& nazwa)> plik_zapisu;
 };

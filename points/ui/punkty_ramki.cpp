@@ -24,6 +24,7 @@ Tpunkty_frame* dodaj_fpkt(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
   up.slownik = u.slownik;
   up.administrator = u.administrator;
   up.konto_rozszerzone = u.konto_rozszerzone;
+  up.pole_uzytkownika = u.pole_uzytkownika;
   QWidget* okno = u.okno;
   up.plik_zapisu = [okno](const QString& filtr, const QString& rozszerzenie, const QString& nazwa) {
     QFileDialog d(okno, {}, nazwa, filtr_qt(filtr));

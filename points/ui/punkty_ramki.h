@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace dira {
 
@@ -20,6 +21,8 @@ struct uslugi_ramki_punktow {
   std::function<bool(QWidget* parent, const QString& tytul, const std::string& slownik)> slownik;
   std::function<bool()> administrator;
   std::function<bool()> konto_rozszerzone;
+  /// The user's own project fields of the open project (the reports' [inf_u_<name>]).
+  std::function<std::string(std::string_view nazwa)> pole_uzytkownika;
 };
 
 /// Declares the tab "Punkty" ("tab_pkt", not in the reduced configuration) and registers "fpkt"

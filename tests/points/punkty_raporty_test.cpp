@@ -104,6 +104,12 @@ TEST_F(RaportyPunktow, the_ticked_categories_stay_and_a_grouped_layout_lists_tho
   EXPECT_EQ(trap.as_text("id_dot"), "");
   EXPECT_EQ(*zmienna_raportu_pkt(k(), trap, 3, "", "status"), "nowy");
   EXPECT_EQ(*zmienna_raportu_pkt(k(), trap, 3, "", "lp"), "3");
+  // The user's own project fields by their whole name; a name no field has, or no fields at
+  // all, print nothing rather than the variable.
+  const auto pola = [](std::string_view n) { return n == "Nr zlecenia" ? std::string("Z/17/2026") : std::string(); };
+  EXPECT_EQ(*zmienna_raportu_pkt(k(), trap, 3, "", "inf_u_Nr zlecenia", pola), "Z/17/2026");
+  EXPECT_EQ(*zmienna_raportu_pkt(k(), trap, 3, "", "inf_u_Nr", pola), "");
+  EXPECT_EQ(*zmienna_raportu_pkt(k(), trap, 3, "", "inf_u_Nr zlecenia"), "");
 }
 
 }  // namespace
