@@ -18,6 +18,7 @@
 #include "model/rekordy.h"
 #include "model/uzytki.h"
 #include "reports/opcje_wpisy.h"
+#include "reports/wzde_dane.h"
 
 namespace dira {
 
@@ -166,17 +167,6 @@ struct sprzatanie {
 bool ma(const kit::mem::table& t, std::string_view kol) { return t.active() && t.find_field(kol) >= 0; }
 std::string kol(const kit::mem::table& t, std::string_view k) { return ma(t, k) ? t.as_text(k) : std::string(); }
 
-/// trap2 filtered to the rows of one list.
-void filtruj(kit::mem::table& trap2, int64_t id) {
-  trap2.set_filter("id=" + std::to_string(id));
-  trap2.set_filtered(true);
-  trap2.first();
-}
-void bez_filtra(kit::mem::table& trap2) {
-  trap2.set_filtered(false);
-  trap2.set_filter("");
-}
-
 std::string bez_dwoch_ostatnich(std::string s) {
   if (s.size() >= 2) s.resize(s.size() - 2);
   else s.clear();
@@ -316,7 +306,7 @@ void usun_bez_zmian(stan_raportu& s, const std::function<void()>& krok) {
   std::vector<int64_t> bez_zmian;
   for (t.first(); !t.eof() && t.record_count() > 0; t.next()) {
     const int64_t id = t.as_int("id");
-    filtruj(t2, id);
+    filtruj_liste(t2, id);
     bool zmiana = false;
     for (; !t2.eof() && t2.record_count() > 0 && !zmiana; t2.next())
       for (const auto& [a, b] : pary)
@@ -324,7 +314,7 @@ void usun_bez_zmian(stan_raportu& s, const std::function<void()>& krok) {
     if (!zmiana) bez_zmian.push_back(id);
     if (t.rec_no() % 10 == 0 && krok) krok();
   }
-  bez_filtra(t2);
+  bez_filtra_list(t2);
   for (int64_t id : bez_zmian) {
     if (t.locate("id", {kit::value{id}})) t.remove();
     while (t2.locate("id", {kit::value{id}})) t2.remove();
@@ -335,10 +325,10 @@ void usun_bez_zmian(stan_raportu& s, const std::function<void()>& krok) {
 void numeruj_wykazy(stan_raportu& s) {
   auto& t = s.trap;
   auto& t2 = s.trap2;
-  bez_filtra(t2);
+  bez_filtra_list(t2);
   int nr = 0;
   for (t.first(); !t.eof() && t.record_count() > 0; t.next()) {
-    filtruj(t2, t.as_int("id"));
+    filtruj_liste(t2, t.as_int("id"));
     ++nr;
     if (t2.record_count() == 0) continue;
     t2.edit();
@@ -351,7 +341,7 @@ void opisy_wykazow(const kontekst& k, stan_raportu& s) {
   auto& t = s.trap;
   auto& t2 = s.trap2;
   for (t.first(); !t.eof() && t.record_count() > 0; t.next()) {
-    filtruj(t2, t.as_int("id"));
+    filtruj_liste(t2, t.as_int("id"));
     std::string dot, nowe, nowe_pow;
     for (t2.first(); !t2.eof() && t2.record_count() > 0; t2.next()) {
       if (const std::string idd = kol(t2, "idd"); !idd.empty()) dot += id_dz_czesc(idd, czesc_id::numer, k.ar_map) + ", ";
@@ -375,7 +365,7 @@ void opisy_wykazow(const kontekst& k, stan_raportu& s) {
       t2.post();
     }
   }
-  bez_filtra(t2);
+  bez_filtra_list(t2);
 }
 
 std::string kw_wykazu(kit::mem::table& trap2) {
@@ -393,7 +383,7 @@ void dodaj_sort_do_trap2(stan_raportu& s, int wersja) {
   auto& t2 = s.trap2;
   int nr = 0;
   for (t.first(); !t.eof() && t.record_count() > 0; t.next()) {
-    filtruj(t2, t.as_int("id"));
+    filtruj_liste(t2, t.as_int("id"));
     const std::string kw = wersja == 2 ? kw_wykazu(t2) : std::string();
     for (t2.first(); !t2.eof() && t2.record_count() > 0; t2.next()) {
       t2.edit();
@@ -402,7 +392,7 @@ void dodaj_sort_do_trap2(stan_raportu& s, int wersja) {
       t2.post();
     }
   }
-  bez_filtra(t2);
+  bez_filtra_list(t2);
 }
 
 std::filesystem::path plik_pdf_wykazu(const kontekst& k, const std::filesystem::path& katalog,
@@ -451,7 +441,7 @@ int drukuj_wykazy(const kontekst& k, stan_raportu& s, const druk_wykazow& d, kit
       const int nr = t.rec_no();
       if ((krok == 1 || nr % krok == 0) && d.postep_krok)
         d.postep_krok("Tworzenie raportu (" + std::to_string(nr) + "/" + std::to_string(ile) + ")");
-      filtruj(t2, t.as_int("id"));
+      filtruj_liste(t2, t.as_int("id"));
       kit::report::prepared_document jeden;
       if (d.przygotuj) d.przygotuj(jeden);
       s.tatlas.append();
@@ -474,7 +464,7 @@ int drukuj_wykazy(const kontekst& k, stan_raportu& s, const druk_wykazow& d, kit
   } else {
     if (d.postep_start) d.postep_start("Tworzenie raportu ...", 0, false);
     dodaj_sort_do_trap2(s, d.wersja);
-    bez_filtra(t2);
+    bez_filtra_list(t2);
     if (t2.active()) {
       t2.set_index_fields("sort");
       t2.first();

@@ -68,6 +68,17 @@ std::vector<field_def> pola_trap_wzde() {
           txt("drp_arch", 2), txt("uom_arch", 5),  txt("kom_kw", 90)};
 }
 
+void filtruj_liste(kit::mem::table& trap2, int64_t id) {
+  trap2.set_filter("id=" + std::to_string(id));
+  trap2.set_filtered(true);
+  trap2.first();
+}
+
+void bez_filtra_list(kit::mem::table& trap2) {
+  trap2.set_filtered(false);
+  trap2.set_filter("");
+}
+
 void definiuj_trap2_wzde(kit::mem::table& t) {
   t.set_filtered(false);
   t.set_filter("");

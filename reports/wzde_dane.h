@@ -27,6 +27,10 @@ std::vector<kit::mem::field_def> pola_trap_wzde();
 /// Defines `trap2` of the change lists (its columns from i to bylo_odjecie_uz, the indexes "id"
 /// and "sort") and opens it empty.
 void definiuj_trap2_wzde(kit::mem::table& trap2);
+/// `trap2` narrowed to the lines of one list (its "id"), on the first of them.
+void filtruj_liste(kit::mem::table& trap2, int64_t id);
+/// `trap2` with the lines of every list again.
+void bez_filtra_list(kit::mem::table& trap2);
 
 /// Prepares both tables for a run of the archive lists: `trap` with the columns above and
 /// idd_sort, id_grupy, typ_zmiany; `trap2` as definiuj_trap2_wzde; both open, empty, unfiltered.

@@ -21,6 +21,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "reports/rozliczenie_uzytkow.h"
+#include "reports/wzde_dane.h"
 #include "reports/wzde_wyrownanie.h"
 
 namespace dira {
@@ -45,15 +46,6 @@ std::string pole(std::string& reszta) {
   return przytnij(f);
 }
 
-void filtr(kit::mem::table& t2, int64_t id) {
-  t2.set_filter("id=" + std::to_string(id));
-  t2.set_filtered(true);
-  t2.first();
-}
-void bez_filtru(kit::mem::table& t2) {
-  t2.set_filtered(false);
-  t2.set_filter("");
-}
 
 struct uzytek {
   std::string ofu, ozu, ozk, pole, uom;
@@ -114,7 +106,7 @@ void definiuj_tabele_laczenia(stan_raportu& s) {
   auto txt = [](const char* n, int w) { return kit::mem::field_def{n, ftype::text, w}; };
   auto memo = [](const char* n) { return kit::mem::field_def{n, ftype::memo, 0}; };
   for (auto* t : {&s.trap, &s.trap2}) {
-    bez_filtru(*t);
+    bez_filtra_list(*t);
     t->close();
     t->set_index_name("");
     t->set_index_fields("");
@@ -195,7 +187,7 @@ std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const s
       kw = kw_txt(a);
     }
     // The right side beside it, row by row from the group's first.
-    filtr(t2, nr);
+    filtruj_liste(t2, nr);
     std::vector<kit::mem::bookmark> wiersze;
     for (t2.first(); !t2.eof() && t2.record_count() > 0; t2.next()) wiersze.push_back(t2.get_bookmark());
     size_t c = 0;
@@ -204,7 +196,7 @@ std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const s
         t2.go_to(wiersze[c]);
         t2.edit();
       } else {
-        bez_filtru(t2);
+        bez_filtra_list(t2);
         t2.append();
         t2.set("id", nr);
       }
@@ -240,7 +232,7 @@ std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const s
       }
     }
     // The sums on the group's last row, counted in square metres.
-    filtr(t2, nr);
+    filtruj_liste(t2, nr);
     int64_t s_kl = 0, s_p = 0, s_p2 = 0, s_kl2 = 0;
     for (t2.first(); !t2.eof() && t2.record_count() > 0; t2.next()) {
       s_kl += m2_wykazu(t2.as_text("kl_pew"), j);
@@ -256,7 +248,7 @@ std::expected<int, std::string> wczytaj_plik_laczenia(const kontekst& k, const s
       t2.set("suma_pew2", tekst_wykazu(s_p2, j));
       t2.post();
     }
-    bez_filtru(t2);
+    bez_filtra_list(t2);
   }
   t.first();
   return static_cast<int>(nr);
@@ -418,7 +410,7 @@ std::expected<int, std::string> zbierz_polaczone(const kontekst& k, stan_raportu
       }
       t2.post();
     }
-    filtr(t2, id);
+    filtruj_liste(t2, id);
     int64_t s2 = 0;
     if (o.rozlicz) {
       std::vector<opis_wyrownania> opisy;  // the merger list prints no equalisation notes
@@ -438,7 +430,7 @@ std::expected<int, std::string> zbierz_polaczone(const kontekst& k, stan_raportu
       t2.set("suma_pew2", pew2);
       t2.post();
     }
-    bez_filtru(t2);
+    bez_filtra_list(t2);
   }
   t.first();
   return n;
@@ -447,7 +439,7 @@ std::expected<int, std::string> zbierz_polaczone(const kontekst& k, stan_raportu
 void numeruj_lp(stan_raportu& s, int wersja) {
   int n = 0;
   for (s.trap.first(); !s.trap.eof() && s.trap.record_count() > 0; s.trap.next()) {
-    filtr(s.trap2, s.trap.as_int("id"));
+    filtruj_liste(s.trap2, s.trap.as_int("id"));
     if (wersja == 0) n = 0;
     ++n;
     if (s.trap2.record_count() == 0) continue;
@@ -455,7 +447,7 @@ void numeruj_lp(stan_raportu& s, int wersja) {
     s.trap2.set("lp", std::to_string(n));
     s.trap2.post();
   }
-  bez_filtru(s.trap2);
+  bez_filtra_list(s.trap2);
   s.trap.first();
 }
 
@@ -466,7 +458,7 @@ int drukuj_wykazy_laczenia(stan_raportu& s, int wersja,
   auto& t = s.trap;
   auto& t2 = s.trap2;
   if (wersja != 0) {
-    bez_filtru(t2);
+    bez_filtra_list(t2);
     t2.first();
     if (przygotuj) przygotuj(suma);
     return t.record_count();
@@ -478,7 +470,7 @@ int drukuj_wykazy_laczenia(stan_raportu& s, int wersja,
   s.tatlas.create();
   int n = 0;
   for (t.first(); !t.eof() && t.record_count() > 0; t.next()) {
-    filtr(t2, t.as_int("id"));
+    filtruj_liste(t2, t.as_int("id"));
     std::vector<std::string> nazwy;
     std::set<std::string> byly;
     for (t2.first(); !t2.eof() && t2.record_count() > 0; t2.next())
@@ -497,7 +489,7 @@ int drukuj_wykazy_laczenia(stan_raportu& s, int wersja,
     suma.append(jeden);
     ++n;
   }
-  bez_filtru(t2);
+  bez_filtra_list(t2);
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "common/konwersje.h"
+#include "reports/wzde_dane.h"
 
 namespace dira {
 
@@ -263,17 +264,11 @@ int64_t wyrownaj_pow_dzialek(kit::mem::table& t, jedn_wykazu j, std::vector<opis
 
 namespace {
 
-void na_liste(kit::mem::table& trap2, int64_t id) {
-  trap2.set_filter("id=" + std::to_string(id));
-  trap2.set_filtered(true);
-  trap2.first();
-}
-
 bool przejsciowa(std::string_view idd) { return !idd.empty() && idd.back() == 'P'; }
 
 /// The rows of a list, in order (trap2 is left filtered to it).
 std::vector<kit::mem::bookmark> wiersze_listy(kit::mem::table& trap2, int64_t id) {
-  na_liste(trap2, id);
+  filtruj_liste(trap2, id);
   std::vector<kit::mem::bookmark> w;
   for (trap2.first(); !trap2.eof() && trap2.record_count() > 0; trap2.next()) w.push_back(trap2.get_bookmark());
   return w;
@@ -310,8 +305,7 @@ void usun_wiersze_listy(kit::mem::table& trap2, const std::vector<kit::mem::book
       }
       break;
     }
-  trap2.set_filtered(false);
-  trap2.set_filter("");
+  bez_filtra_list(trap2);
   for (const int64_t i : usuwane)
     if (trap2.locate("i", {kit::value{i}})) trap2.remove();
 }
@@ -346,7 +340,7 @@ void wyrownaj_wykazy(kit::mem::table& trap, kit::mem::table& trap2, const opcje_
   for (trap.first(); !trap.eof(); trap.next()) {
     const int64_t id = trap.as_int("id");
     const std::string idd = trap.as_text("idd");
-    na_liste(trap2, id);
+    filtruj_liste(trap2, id);
     if (trap2.record_count() == 0) continue;
     trap2.last();
     const int64_t stara = m2_wykazu(trap2.as_text("suma_pew"), o.j);
@@ -392,8 +386,7 @@ void usun_puste_wiersze(kit::mem::table& trap, kit::mem::table& trap2, jedn_wyka
     }
     usun_wiersze_listy(trap2, w, puste);
   }
-  trap2.set_filtered(false);
-  trap2.set_filter("");
+  bez_filtra_list(trap2);
   trap.first();
 }
 
@@ -429,8 +422,7 @@ void nie_zmieniaj_1m2(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu
     trap2.set("suma_pew2", tekst_wykazu(suma_dz, j));
     trap2.post();
   }
-  trap2.set_filtered(false);
-  trap2.set_filter("");
+  bez_filtra_list(trap2);
   trap.first();
 }
 
@@ -527,8 +519,7 @@ void zmien_na_tp(kit::mem::table& trap, kit::mem::table& trap2, jedn_wykazu j) {
     }
     usun_wiersze_listy(trap2, w, usuwane);
   }
-  trap2.set_filtered(false);
-  trap2.set_filter("");
+  bez_filtra_list(trap2);
   trap.first();
 }
 

@@ -13,6 +13,7 @@
 #include "model/klasouzytki.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "reports/wzde_dane.h"
 
 namespace dira {
 
@@ -106,8 +107,7 @@ wynik_zapisu_pow zapisz_pow_wyrownana(const kontekst& k, kit::mem::table& trap2,
   if (!k.Database || warstwa.empty()) return {};
   auto obiekty = obiekty_po_numerze(k, warstwa);
   std::map<std::string, std::string> pow;  // key -> hectares, the last row naming it
-  trap2.set_filtered(false);
-  trap2.set_filter("");
+  bez_filtra_list(trap2);
   for (trap2.first(); !trap2.eof(); trap2.next()) {
     const std::string nr = trap2.as_text("nr_dz");
     if (nr.empty()) continue;
@@ -137,8 +137,7 @@ wynik_zapisu_pow zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap
   for (trap.first(); !trap.eof(); trap.next()) {
     if (trap.as_text("idd").empty()) continue;
     const bool drp_ary = trap.as_text("drp") == "2";
-    trap2.set_filter("id=" + std::to_string(trap.as_int("id")));
-    trap2.set_filtered(true);
+    filtruj_liste(trap2, trap.as_int("id"));
     stan* biezaca = nullptr;
     for (trap2.first(); !trap2.eof() && trap2.record_count() > 0; trap2.next()) {
       if (const std::string pew2 = trap2.as_text("pew2"); !pew2.empty()) {
@@ -167,8 +166,7 @@ wynik_zapisu_pow zapisz_pow_do_obiektow(const kontekst& k, kit::mem::table& trap
       biezaca->klasy.push_back(std::move(c));
     }
   }
-  trap2.set_filtered(false);
-  trap2.set_filter("");
+  bez_filtra_list(trap2);
   trap.first();
   auto obiekty = obiekty_po_numerze(k, typ);
   std::vector<std::pair<std::string, kit::db::record>> do_zapisu;
