@@ -39,6 +39,9 @@
 #include "price_register/ui/rcw_new_serwer_dlg.h"
 #include "kit/db/rest_https.h"
 #include "kit/io/ini.h"
+#include "kit/report/ui/preview.h"
+#include "price_register/opcje_wpisy.h"
+#include "price_register/raport_rcn.h"
 
 namespace dira {
 
@@ -171,6 +174,15 @@ void Trcw_new_frame::zbuduj() {
   if (m_open) m_open->setPopupMode(QToolButton::InstantPopup);
   m_save = m_bar->addAction("Zapisz dane do pliku .rcn", this, &Trcw_new_frame::mnu_saveClick);
   m_save->setObjectName("mnu_save");
+  auto* eksport = new QMenu("Eksport zaznaczonych wierszy", this);
+  eksport->menuAction()->setObjectName("mnu_exp");
+  eksport->addAction("Do pliku tekstowego", this, &Trcw_new_frame::mnu_eks_wielowierszowyClick)
+      ->setObjectName("mnu_eks_wielowierszowy");
+  eksport->addAction("Do pliku CSV", this, &Trcw_new_frame::mnu_exp_csvClick)->setObjectName("mnu_exp_csv");
+  eksport->addAction("Do pliku PDF", this, &Trcw_new_frame::mnu_exp_pdfClick)->setObjectName("mnu_exp_pdf");
+  m_bar->addAction(eksport->menuAction());
+  if (auto* b = qobject_cast<QToolButton*>(m_bar->widgetForAction(eksport->menuAction())))
+    b->setPopupMode(QToolButton::InstantPopup);
   m_bar->addSeparator();
   m_bar->addWidget(new QLabel(" Szukaj: ", m_bar));
   m_szukaj = new QLineEdit(m_bar);
@@ -237,8 +249,24 @@ void Trcw_new_frame::zbuduj() {
   m_gis->set_coord_system(2180);
   m_gis->set_mode(kit::gis::viewer::mode::select);
   mapa->addWidget(m_gis, 1);
+  // Beside the map the report of the focused transaction.
+  auto* dol = new QSplitter(Qt::Horizontal, podzial);
+  dol->setObjectName("cxSplitter2");
+  dol->addWidget(pnl_dodi);
+  m_preview = new kit::report::preview(dol);
+  m_preview->setObjectName("frxPreview1");
+  m_preview->set_export_name("Raport_RCiWN");
+  dol->addWidget(m_preview);
+  dol->setStretchFactor(0, 1);
+  dol->setStretchFactor(1, 1);
   podzial->addWidget(m_grid);
-  podzial->addWidget(pnl_dodi);
+  podzial->addWidget(dol);
+  m_timer1 = new QTimer(this);
+  m_timer1->setObjectName("Timer1");
+  m_timer1->setSingleShot(true);
+  m_timer1->setInterval(200);
+  connect(m_timer1, &QTimer::timeout, this, &Trcw_new_frame::Timer1Timer);
+  connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, m_timer1, qOverload<>(&QTimer::start));
   // Which row of how many the list shows, as the other lists say it.
   const auto licz = [this] {
     const QModelIndex i = m_grid->currentIndex();
@@ -629,6 +657,8 @@ bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
                                                                   : QString::number(szukany);
   for (int r = 0; r < m_filtr->rowCount(); ++r)
     if (m_filtr->index(r, 0).data(model_transakcji::rola_id).toLongLong() == szukany) {
+      // The map stays where the surveyor clicked.
+      m_centruj_dodi = false;
       m_grid->setCurrentIndex(m_filtr->index(r, 0));
       m_grid->scrollTo(m_filtr->index(r, 0));
       break;
@@ -637,5 +667,151 @@ bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
 }
 
 void Trcw_new_frame::close_frame() { m_plik.reset(); }
+
+void Trcw_new_frame::Timer1Timer() {
+  // The map busy drawing: another try when the next tick comes.
+  if (m_gis->locked()) {
+    m_timer1->start();
+    return;
+  }
+  const auto id = biezacy_id();
+  m_preview->lock();
+  m_preview->show_document(nullptr);
+  m_raport.clear();
+  const auto it = std::find_if(m_wiersze.begin(), m_wiersze.end(), [id](const wiersz_transakcji& w) { return w.id == id; });
+  if (m_plik && it != m_wiersze.end()) {
+    if (!m_szablon) {
+      auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane));
+      if (t) m_szablon = std::move(*t);
+      else if (m_rozmowa.toast) m_rozmowa.toast(QString::fromStdString(t.error().text));
+    }
+    auto t = czytaj_transakcje(m_plik->baza(), id);
+    if (t && m_szablon) {
+      klepsydra k;
+      ustawienia_raportu_rcn u;
+      u.metry = metry;
+      u.adres_stopki = opcja(opc::rcn_adres_stopki);
+      przygotuj_raport_rcn(*t, m_szczegoly, *m_szablon, m_raport, false, u);
+    }
+    zaznacz_na_mapie(*it);
+  }
+  m_preview->show_document(&m_raport);
+  m_preview->unlock();
+  m_centruj_dodi = true;
+}
+
+void Trcw_new_frame::zaznacz_na_mapie(const wiersz_transakcji& w) {
+  if (!w.ma_polozenie() || !m_centruj_dodi) return;
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(m_gis->scene().get(QString::fromUtf8(warstwa_transakcji)));
+  if (!l) return;
+  kit::gis::shape_query q;
+  q.box = kit::gis::extent{w.y - 0.1, w.x - 0.1, w.y + 0.1, w.x + 0.1};
+  l->for_each([](const kit::gis::shape& s) { const_cast<kit::gis::shape&>(s).set_selected(false); });
+  for (auto* s : l->query(q)) {
+    const auto v = s->get_field("id_obj");
+    const auto* i = std::get_if<int64_t>(&v);
+    const auto* d = std::get_if<double>(&v);
+    if ((i && *i == w.id) || (d && std::llround(*d) == w.id)) {
+      s->set_selected(true);
+      break;
+    }
+  }
+  m_gis->invalidate_selection();
+  // The geodetic X is the northing: the map's Y.
+  m_gis->center_on({w.y, w.x});
+}
+
+std::string Trcw_new_frame::opcja(const wpis_opcji<std::string_view>& o) const {
+  // The register's settings are the user's own, kept beside its other keys in opcje.ini.
+  return kit::io::ini_file::load(m_dir_user / "opcje.ini").read("Opc", o.nazwa, o.domyslna);
+}
+
+std::vector<int64_t> Trcw_new_frame::zaznaczone_id() const {
+  auto wiersze = m_grid->selectionModel()->selectedRows();
+  std::sort(wiersze.begin(), wiersze.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::vector<int64_t> out;
+  for (const auto& i : wiersze) out.push_back(i.data(model_transakcji::rola_id).toLongLong());
+  return out;
+}
+
+ustawienia_eksportu_rcn Trcw_new_frame::ustawienia_eksportu() const {
+  ustawienia_eksportu_rcn u;
+  u.metry = metry;
+  u.przecinek = QLocale().decimalPoint().at(0).toLatin1();
+  if (u.przecinek == 0) u.przecinek = ',';
+  u.adres_geoportalu = opcja(opc::rcn_adres_geoportalu);
+  u.adres_miejsca = opcja(opc::rcn_adres_miejsca);
+  return u;
+}
+
+void Trcw_new_frame::mnu_eks_wielowierszowyClick() { eksport(format_eksportu_rcn::txt); }
+void Trcw_new_frame::mnu_exp_csvClick() { eksport(format_eksportu_rcn::csv); }
+
+void Trcw_new_frame::eksport(format_eksportu_rcn f) {
+  if (!m_plik) return;
+  const auto ids = zaznaczone_id();
+  if (ids.empty()) {
+    if (m_rozmowa.informacja) m_rozmowa.informacja(msg_brak_zaznaczonych_rcn);
+    return;
+  }
+  if (!m_rozmowa.plik_zapisu) return;
+  const bool csv = f == format_eksportu_rcn::csv;
+  const QString plik = m_rozmowa.plik_zapisu(csv ? "Pliki CSV|*.csv" : "Plik TXT|*.txt", csv ? ".csv" : ".txt");
+  if (plik.isEmpty()) return;
+  QProgressDialog p("Eksport transakcji ...", "Przerwij", 0, static_cast<int>(ids.size()), this);
+  p.setWindowModality(Qt::WindowModal);
+  p.setMinimumDuration(500);
+  const auto powiaty = [this](int64_t id) {
+    const auto it = std::find_if(m_wiersze.begin(), m_wiersze.end(), [id](const wiersz_transakcji& w) { return w.id == id; });
+    return it == m_wiersze.end() ? miejsce_transakcji{} : miejsce_transakcji{it->powiat, it->gmina, it->obreb};
+  };
+  const auto w = eksportuj_rcn(f, m_plik->baza(), ids, powiaty, plik.toStdString(), ustawienia_eksportu(),
+                               [&p](int64_t i, int64_t) {
+                                 // The window answers every 500 rows, so "Przerwij" can be pressed.
+                                 if (i % 500 == 0) {
+                                   p.setValue(static_cast<int>(i));
+                                   QCoreApplication::processEvents();
+                                 }
+                                 return !p.wasCanceled();
+                               });
+  p.close();
+  if (!w) pokaz_blad(w.error());
+  else if (!w->przerwane && m_rozmowa.toast) m_rozmowa.toast("Eksport zakończony.");
+}
+
+void Trcw_new_frame::mnu_exp_pdfClick() {
+  if (!m_plik) return;
+  const auto ids = zaznaczone_id();
+  if (ids.empty()) {
+    if (m_rozmowa.informacja) m_rozmowa.informacja(msg_brak_zaznaczonych_rcn);
+    return;
+  }
+  if (!m_rozmowa.plik_zapisu) return;
+  const QString plik = m_rozmowa.plik_zapisu("Pliki PDF|*.pdf", ".pdf");
+  if (plik.isEmpty()) return;
+  if (!m_szablon) {
+    auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane));
+    if (!t) {
+      pokaz_blad(t.error());
+      return;
+    }
+    m_szablon = std::move(*t);
+  }
+  QProgressDialog p("Eksport transakcji do PDF ...", "Przerwij", 0, static_cast<int>(ids.size()), this);
+  p.setWindowModality(Qt::WindowModal);
+  p.setMinimumDuration(500);
+  ustawienia_raportu_rcn u;
+  u.metry = metry;
+  u.adres_stopki = opcja(opc::rcn_adres_stopki);
+  klepsydra k;
+  const auto w = eksportuj_pdf_rcn(m_plik->baza(), ids, *m_szablon, plik.toStdString(), u, [&p](int64_t i, int64_t) {
+    p.setValue(static_cast<int>(i));
+    QCoreApplication::processEvents();
+    return !p.wasCanceled();
+  });
+  p.close();
+  if (!w) pokaz_blad(w.error());
+  else if (!w->przerwane && w->zapisane > 0 && m_rozmowa.toast) m_rozmowa.toast("Eksport zakończony.");
+}
 
 }  // namespace dira

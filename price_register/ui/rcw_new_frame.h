@@ -13,8 +13,13 @@
 
 #include "kit/db/rest.h"
 
+#include "common/magazyn_opcji.h"
 #include "common/ui/rozmowa.h"
+#include "kit/report/engine.h"
+#include "kit/report/template.h"
 #include "price_register/czytanie_gml.h"
+#include "price_register/eksport_rcn.h"
+#include "price_register/szczegoly_transakcji.h"
 #include "price_register/lista_transakcji.h"
 #include "price_register/plik_rcn.h"
 
@@ -29,6 +34,9 @@ class QToolButton;
 
 namespace kit::gis {
 class viewer;
+}
+namespace kit::report {
+class preview;
 }
 
 namespace dira {
@@ -84,6 +92,25 @@ class Trcw_new_frame : public QWidget {
   /// The main window's shutdown: the working file is let go (it stays on disk).
   void close_frame();
 
+  // --- the focused transaction's report and the exports of the chosen rows ---
+  /// The report of the focused row, 200 ms after the focus last moved (Timer1): a fast scroll
+  /// through the list prepares only the row it stops on. The map then marks the transaction
+  /// and is centred on it, unless the row was chosen on the map.
+  void Timer1Timer();
+  /// "Eksport zaznaczonych wierszy": "Do pliku tekstowego", "Do pliku CSV", "Do pliku PDF".
+  void mnu_eks_wielowierszowyClick();
+  void mnu_exp_csvClick();
+  void mnu_exp_pdfClick();
+  /// The ids of the selected rows, in the order the list shows them.
+  std::vector<int64_t> zaznaczone_id() const;
+  /// The user's area unit of the report and the exports (square metres when set).
+  bool metry = false;
+  /// The report of the focused transaction as last prepared, and its tables.
+  const kit::report::prepared_document& raport() const { return m_raport; }
+  const szczegoly_rcn& szczegoly() const { return m_szczegoly; }
+  kit::report::preview* frxPreview1() const { return m_preview; }
+  QTimer* timer1() const { return m_timer1; }
+
   /// The GML import "Wczytaj dane z pliku GML" reads the file with; unset, the command does
   /// nothing.
   czytanie_gml czytaj_gml;
@@ -118,6 +145,18 @@ class Trcw_new_frame : public QWidget {
   void pokaz_blad(const kit::error& e);
 
   kit::result<std::unique_ptr<kit::db::rest_client>> polacz_z_ustawien() const;
+  void eksport(format_eksportu_rcn f);
+  ustawienia_eksportu_rcn ustawienia_eksportu() const;
+  std::string opcja(const wpis_opcji<std::string_view>& o) const;
+  /// The map step of a detail load: the transaction's point selected, the map centred on it.
+  void zaznacz_na_mapie(const wiersz_transakcji& w);
+
+  QTimer* m_timer1 = nullptr;
+  bool m_centruj_dodi = true;
+  kit::report::preview* m_preview = nullptr;
+  std::optional<kit::report::report_template> m_szablon;
+  kit::report::prepared_document m_raport;
+  szczegoly_rcn m_szczegoly;
 
   std::filesystem::path m_dir_user;
   polaczenie_rcn m_polacz;

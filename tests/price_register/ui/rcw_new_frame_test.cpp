@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "kit/net/local_server.h"
 #include "support/czekanie.h"
 #include "support/test_support.h"
+#include "common/katalogi.h"
 
 namespace dira {
 namespace {
@@ -317,6 +319,81 @@ TEST(RcwNewFrame, TheGridHeightComesFromTheSettingsOrIsHalfTheTab) {
   EXPECT_EQ(f.grid()->height(), 300);
   f.close_frame();
   EXPECT_EQ(test::read_file(dir / "opcje.ini"), "[Split]\nrcw=300\n");
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+const fs::path fixture_eksportu = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_eksport_2021.gml";
+
+// The focused transaction's report 200 ms after the focus last moved, the exports of the rows
+// chosen in the list, and what they say when there is nothing to do or the file cannot be made.
+TEST(RcwNewFrame, TheFocusedTransactionsReportAndTheExportsOfTheChosenRows) {
+  test::temp_dir dir;
+  const std::string dane = dir_dane;
+  dir_dane = (fs::path(DIRA_SOURCE_DIR) / "data").string();
+  rozmowa_testu t;
+  Trcw_new_frame f(dir.path(), t.r());
+  f.czytaj_gml = czytaj_gml_rcn;
+  f.resize(1400, 900);
+  ASSERT_TRUE(f.importuj_gml(fixture_eksportu));
+  ASSERT_EQ(f.grid()->model()->rowCount(), 3);
+  const auto tekst = [&f] { return f.raport().texts().join("\n"); };
+  // Two moves in a row prepare the report of the second row only.
+  f.grid()->setCurrentIndex(f.grid()->model()->index(1, 0));
+  f.grid()->setCurrentIndex(f.grid()->model()->index(0, 0));
+  ASSERT_TRUE(test::czekaj_az([&] { return f.raport().page_count() > 0; }));
+  EXPECT_TRUE(tekst().contains("Transakcja 1412/2024/1")) << tekst().toStdString();
+  EXPECT_FALSE(tekst().contains("1412/2024/2"));
+  EXPECT_TRUE(tekst().contains("Nieruchomość 1/2"));
+  EXPECT_TRUE(tekst().contains("Nieruchomość 2/2"));
+  EXPECT_EQ(f.szczegoly().tn.record_count(), 2);
+  // The focused transaction is the one point chosen on the map.
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(f.gis()->scene().get(u"Transakcje"));
+  ASSERT_NE(l, nullptr);
+  std::vector<int64_t> wybrane;
+  l->for_each([&](const kit::gis::shape& s) {
+    if (s.selected()) wybrane.push_back(std::stoll(kit::to_text(s.get_field("id_obj"))));
+  });
+  EXPECT_EQ(wybrane, std::vector<int64_t>{f.biezacy_id()});
+
+  // Nothing chosen: said, and no file asked for.
+  f.grid()->clearSelection();
+  t.pliki = {QString::fromStdString((dir / "nic.csv").string())};
+  f.mnu_exp_csvClick();
+  EXPECT_EQ(t.informacje, QStringList{"Proszę zaznaczyć wiersze do eksportu."});
+  EXPECT_EQ(t.pliki.size(), 1u);
+  t.pliki.clear();
+
+  f.grid()->selectionModel()->select(f.grid()->model()->index(2, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  f.grid()->selectionModel()->select(f.grid()->model()->index(0, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(f.zaznaczone_id(), (std::vector<int64_t>{f.wiersze()[0].id, f.wiersze()[2].id})) << "in the list's order";
+  // The save dialog cancelled: nothing written, nothing said.
+  f.mnu_exp_csvClick();
+  EXPECT_TRUE(t.toasty.filter("Eksport").isEmpty());
+  for (auto [plik, eksport] : {std::pair{"w.csv", &Trcw_new_frame::mnu_exp_csvClick},
+                               {"w.txt", &Trcw_new_frame::mnu_eks_wielowierszowyClick},
+                               {"w.pdf", &Trcw_new_frame::mnu_exp_pdfClick}}) {
+    t.toasty.clear();
+    t.pliki = {QString::fromStdString((dir / plik).string())};
+    (f.*eksport)();
+    EXPECT_EQ(t.toasty, QStringList{"Eksport zakończony."}) << plik;
+    EXPECT_TRUE(fs::exists(dir / plik)) << plik;
+  }
+  // A file that cannot be made is told, and the list works on.
+  t.informacje.clear();
+  t.pliki = {QString::fromStdString((dir / "brak" / "x.csv").string())};
+  f.mnu_exp_csvClick();
+  EXPECT_EQ(t.informacje, QStringList{"Nie można zapisać pliku x.csv."});
+  EXPECT_EQ(f.grid()->model()->rowCount(), 3);
+  f.grid()->setCurrentIndex(f.grid()->model()->index(2, 0));
+  EXPECT_TRUE(test::czekaj_az([&] { return tekst().contains("1412/2024/3"); }));
+  dir_dane = dane;
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The values the one-transaction report of the price register prints: every variable of its
+// templates answered from the transaction and the detail tables' current rows, codes as words.
+
+#include <string>
+#include <string_view>
+
+#include "price_register/szczegoly_transakcji.h"
+
+namespace dira {
+
+/// The variable's text for the rows the tables stand on; "" for a variable the templates do
+/// not know. Areas are in the user's unit (`metry`: square metres, else hectares) followed by
+/// it; a list of codes leaves out the codes that have no words, so that it never ends in ", ".
+std::string wartosc_raportu(const transakcja_rcn& t, const szczegoly_rcn& s, std::string_view zmienna, bool metry);
+
+/// The codes of a comma list (a parcel's plan purposes) as their words, joined by ", "; codes
+/// without words are left out.
+std::string lista_przeznaczen(std::string_view kody);
+
+/// The area text with its unit, in the user's unit.
+std::string pole_z_jednostka(const std::string& pow, const std::string& uom, bool metry);
+
+}  // namespace dira

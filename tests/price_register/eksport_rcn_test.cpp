@@ -1,0 +1,322 @@
+// "Eksport zaznaczonych wierszy" of the working file: an RCN file of our own (valid under the
+// 2021 RCN schema: a house with its land and half a flat as two properties, bare land, a
+// building apart from its land; texts with a quote, a semicolon, a line break, a
+// formula and Polish letters) read into the working file, exported, and the files read back
+// by iconv and Python's csv module, the expected texts taken from the GML.
+#include "price_register/eksport_rcn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "price_register/import_transakcji.h"
+#include "price_register/plik_rcn.h"
+#include "price_register/raport_rcn.h"
+#include "price_register/wartosci_raportu.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fixture = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_eksport_2021.gml";
+
+std::string uruchom(const std::string& polecenie) {
+  std::string out;
+  if (FILE* f = popen(polecenie.c_str(), "r")) {
+    char buf[4096];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  return out;
+}
+
+/// The records of a file as iconv (from CP1250) and Python's csv module read them.
+std::vector<std::vector<std::string>> csv_pythona(const fs::path& plik, char sep) {
+  const std::string py = "import csv,io,json,sys; print(json.dumps(list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, "
+                         "encoding='utf-8', newline=''), delimiter='" +
+                         std::string(1, sep) + "'))))";
+  const auto json = uruchom("iconv -f cp1250 -t utf-8 '" + plik.string() + "' | python3 -c \"" + py + "\"");
+  std::vector<std::vector<std::string>> out;
+  auto d = kit::json::doc::parse(json);
+  if (!d) return out;
+  for (size_t i = 0; i < d->root().size(); ++i) {
+    std::vector<std::string> r;
+    const auto w = d->root().at(i);
+    for (size_t j = 0; j < w.size(); ++j) r.push_back(w.at(j).str().value_or("?"));
+    out.push_back(r);
+  }
+  return out;
+}
+
+class EksportRcn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ustawienia_importu u;
+    u.rcw = true;
+    const auto w = import_gml_do_projektu(fixture, dir.path(), "rcn", u);
+    ASSERT_TRUE(w.ok) << w.komunikat;
+    auto p = kit::db::store::open(dir / "rcn.kk5", model_projektu());
+    ASSERT_TRUE(p) << p.error().text;
+    projekt = std::move(*p);
+    kontekst k;
+    k.Database = projekt.get();
+    k.schemat = &kodek_obj::schemat_2021();
+    auto f = plik_rcn::otworz(dir / "db1.rcn");
+    ASSERT_TRUE(f) << f.error().text;
+    plik.emplace(std::move(*f));
+    ASSERT_EQ(importuj_transakcje(k, plik->baza()).value_or(0), 3);
+    const auto t = plik->baza().execute_list("select ID, TId from ObjRCN order by TId");
+    ASSERT_TRUE(t);
+    for (const auto& r : t->rows) ids.push_back(std::get<int64_t>(r[0]));
+  }
+  kit::result<wynik_eksportu_rcn> eksport(format_eksportu_rcn f, const fs::path& cel, std::vector<int64_t> wybrane,
+                                          const ustawienia_eksportu_rcn& u = {}, const kit::progress& p = {}) {
+    return eksportuj_rcn(
+        f, plik->baza(), wybrane, [](int64_t) { return miejsce_transakcji{"miński", "Mińsk Mazowiecki", "Obręb 1"}; },
+        cel, u, p);
+  }
+  test::temp_dir dir;
+  std::unique_ptr<kit::db::store> projekt;
+  std::optional<plik_rcn> plik;
+  std::vector<int64_t> ids;  // 1412/2024/1, /2, /3
+};
+
+std::string kolumna(const std::vector<std::vector<std::string>>& r, size_t wiersz, const std::string& nazwa) {
+  const auto& n = r.at(0);
+  const auto it = std::find(n.begin(), n.end(), nazwa);
+  if (it == n.end()) return "<brak kolumny " + nazwa + ">";
+  return r.at(wiersz).at(static_cast<size_t>(it - n.begin()));
+}
+
+TEST_F(EksportRcn, CsvReadsAsFortyEightColumnsWithTheRegistersTexts) {
+  const auto cel = dir / "eksport.csv";
+  const auto w = eksport(format_eksportu_rcn::csv, cel, ids);
+  ASSERT_TRUE(w) << w.error().text;
+  EXPECT_EQ(w->zapisane, 3);
+  const auto r = csv_pythona(cel, ',');
+  ASSERT_EQ(r.size(), 4u);
+  for (const auto& l : r) EXPECT_EQ(l.size(), 48u);
+  // E1, as the GML has it.
+  EXPECT_EQ(kolumna(r, 1, "Id"), "1412/2024/1");
+  EXPECT_EQ(kolumna(r, 1, "Twórca dok."), "Sąd Rejonowy; Wydział \"Ksiąg\"");
+  EXPECT_EQ(kolumna(r, 1, "Informacje dot. działki"), "Ogrodzenie; \"nowe\"");
+  EXPECT_EQ(kolumna(r, 1, "Udział"), "1/1, 1/2");
+  EXPECT_EQ(kolumna(r, 1, "Numery działek"), "141201_1.0001.123/4, 141201_1.0001.200");
+  EXPECT_EQ(kolumna(r, 1, "Rodzaj nieruchomości"), "nieruchomość gruntowa zabudowana, nieruchomość lokalowa");
+  // The description keeps one line, its quotes as apostrophes.
+  EXPECT_EQ(kolumna(r, 1, "Opis nieruchomości"), "Dom 'pod lipą'; ogród z sadem, =SUM(1)");
+  // A text that would be a formula is written as text.
+  EXPECT_EQ(kolumna(r, 1, "Informacje dot. budynku"), "'=SUM(1)");
+  EXPECT_EQ(kolumna(r, 1, "Przeznaczenie w MPZP"),
+            "budownictwo mieszkaniowe jednorodzinne, teren zabudowy usługowej, budownictwo mieszkaniowe wielorodzinne");
+  // Land only of the house's property (the flat's parcel share is no land of its own).
+  EXPECT_EQ(kolumna(r, 1, "Suma pow. działek"), "0,1234");
+  EXPECT_EQ(kolumna(r, 1, "Suma pow. dz. z udz. 1/1"), "0,1234");
+  EXPECT_EQ(kolumna(r, 1, "Suma pow. lokali z udziałem różnym od 1/1"), "48,5");
+  EXPECT_EQ(kolumna(r, 1, "Suma pow. pom. przynal."), "4,25");
+  EXPECT_EQ(kolumna(r, 1, "Miejscowość"), "Mińsk Mazowiecki");
+  EXPECT_EQ(kolumna(r, 1, "Ulica"), "Żeromskiego");
+  EXPECT_EQ(kolumna(r, 1, "Nr budynku"), "7A");
+  EXPECT_EQ(kolumna(r, 1, "Województwo"), "mazowieckie");
+  EXPECT_EQ(kolumna(r, 1, "Geoportal"),
+            "=HIPERŁĄCZE(\"https://mapy.geoportal.gov.pl/imap/Imgp_2.html?identifyParcel=141201_1.0001.123%2F4\";"
+            "\"Geoportal\")");
+  EXPECT_EQ(kolumna(r, 1, "Dira Google"),
+            "=HIPERŁĄCZE(\"https://www.google.com/maps/place/%C5%BBeromskiego%207A%2CMi%C5%84sk%20Mazowiecki\";"
+            "\"Dira Google\")");
+  // E2: bare land; E3: a building's property, its parcel in no sum.
+  EXPECT_EQ(kolumna(r, 2, "Suma pow. dz. z udz. 1/1"), "0,3");
+  EXPECT_EQ(kolumna(r, 2, "Suma pow. dz. z udziałem różnym od 1/1"), "0");
+  EXPECT_EQ(kolumna(r, 3, "Numery działek"), "141201_1.0002.55");
+  EXPECT_EQ(kolumna(r, 3, "Pow. ew."), "0.0800");
+  EXPECT_EQ(kolumna(r, 3, "Suma pow. działek"), "0");
+  EXPECT_EQ(kolumna(r, 3, "Suma pow. uż. budynków"), "90");
+}
+
+TEST(SumyRcn, OnlyLandOfKindsOneAndTwoExactlyOneOverOneInTheUsersUnit) {
+  // One property per case: its kind, its share and a parcel of 0.1234 ha with a premises of 50 m2.
+  struct przypadek {
+    const char* ro;
+    const char* ud;
+    bool metry;
+    const char* suma, *suma11, *suma_inne, *lok11, *lok_inne;
+  };
+  const przypadek przypadki[] = {
+      {"1", "1/1", false, "0,1234", "0,1234", "0", "50", "0"},
+      {"2", "1/1", true, "1234", "1234", "0", "50", "0"},
+      {"2", " 1/1", false, "0,1234", "0", "0,1234", "0", "50"},
+      {"1", "1/1 ", true, "1234", "0", "1234", "0", "50"},
+      {"3", "1/1", false, "0", "0", "0", "50", "0"},
+      {"4", "1/2", true, "0", "0", "0", "0", "50"},
+  };
+  for (const auto& p : przypadki) {
+    transakcja_rcn t;
+    t.idt = "1";
+    t.attr = std::string(R"({"n":[{"ro":")") + p.ro + R"(","ud":")" + p.ud +
+             R"(","pp":1234,"d":[{"id":"141201_1.0001.1","pp":"1234.0000"}],"l":[{"id":"L","pp":"50"}]}]})";
+    ustawienia_eksportu_rcn u;
+    u.metry = p.metry;
+    szczegoly_rcn s;
+    const auto w = wiersz_csv_rcn(t, s, {}, u);
+    const auto& n = naglowek_csv_rcn();
+    const auto pole = [&](const char* nazwa) { return w.at(static_cast<size_t>(std::find(n.begin(), n.end(), nazwa) - n.begin())); };
+    const std::string opis = std::string(p.ro) + " '" + p.ud + "' " + (p.metry ? "m2" : "ha");
+    EXPECT_EQ(pole("Numery działek"), "141201_1.0001.1") << opis;
+    EXPECT_EQ(pole("Suma pow. działek"), p.suma) << opis;
+    EXPECT_EQ(pole("Suma pow. dz. z udz. 1/1"), p.suma11) << opis;
+    EXPECT_EQ(pole("Suma pow. dz. z udziałem różnym od 1/1"), p.suma_inne) << opis;
+    EXPECT_EQ(pole("Suma pow. lokali z udz. 1/1"), p.lok11) << opis;
+    EXPECT_EQ(pole("Suma pow. lokali z udziałem różnym od 1/1"), p.lok_inne) << opis;
+  }
+}
+
+TEST_F(EksportRcn, TextFileHasTheTransactionLineAndItsBlocks) {
+  const auto cel = dir / "eksport.txt";
+  ASSERT_TRUE(eksport(format_eksportu_rcn::txt, cel, {ids[0]}));
+  const auto linie = uruchom("iconv -f cp1250 -t utf-8 '" + cel.string() + "'");
+  // CR LF ends every line.
+  EXPECT_EQ(linie.find("\r\n"), linie.find('\n') - 1);
+  const auto r = csv_pythona(cel, ';');
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_EQ(r[0], (std::vector<std::string>{"id. transakcji", "cena", "rodzaj rynku", "rodzaj transakcji",
+                                            "strona kupująca", "strona sprzedająca", "kwota vat"}));
+  EXPECT_EQ(r[1], (std::vector<std::string>{"1412/2024/1", "612000", "wtórny", "wolny rynek", "osoba fizyczna",
+                                            "Skarb Państwa", "12000.5"}));
+  for (const char* l : {"\r\nNieruchomość 1/2\r\n", "\r\nNieruchomość 2/2\r\n",
+                        "\r\nOpis: Dom \"pod lipą\"; ogród\nz sadem\r\n", "\r\nPow.: 0.1234\r\n",
+                        "\r\nRodzaj budynku: budynek mieszkalny\r\n", "\r\nFunkcja: mieszkalna\r\n",
+                        "\r\nLOKALE:\r\n--------------\r\nID: 141201_1.0001.200.1_BUD.7_LOK\r\n"})
+    EXPECT_NE(linie.find(l), std::string::npos) << l;
+  EXPECT_NE(linie.find("\r\n" + std::string(62, '=') + "\r\n"), std::string::npos);
+}
+
+TEST_F(EksportRcn, NoTransactionFoundCancelAndAnUnwritableFile) {
+  // Ids the file does not hold: an empty file, without even a header.
+  const auto pusty = dir / "pusty.csv";
+  const auto w = eksport(format_eksportu_rcn::csv, pusty, {9999, 10000});
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->zapisane, 0);
+  EXPECT_TRUE(fs::exists(pusty));
+  EXPECT_EQ(fs::file_size(pusty), 0u);
+  // A stop before the second transaction keeps the first.
+  const auto czesc = dir / "czesc.csv";
+  const auto p = eksport(format_eksportu_rcn::csv, czesc, ids, {}, [](int64_t i, int64_t) { return i < 1; });
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->przerwane);
+  EXPECT_EQ(csv_pythona(czesc, ',').size(), 2u);
+  // A folder that does not exist: told, not reported as done.
+  const auto zly = eksport(format_eksportu_rcn::txt, dir / "brak" / "x.txt", ids);
+  EXPECT_FALSE(zly);
+}
+
+TEST_F(EksportRcn, PdfHoldsTheReportsInTheOrderChosenAndACancelWritesNoFile) {
+  auto szablon = kit::report::report_template::load(szablon_raportu_rcn(fs::path(DIRA_SOURCE_DIR) / "data"));
+  ASSERT_TRUE(szablon) << szablon.error().text;
+  ustawienia_raportu_rcn u;
+  u.adres_stopki = "https://example.pl";
+  const auto cel = dir / "raporty.pdf";
+  const auto w = eksportuj_pdf_rcn(plik->baza(), {ids[2], ids[0], ids[1]}, *szablon, cel, u);
+  ASSERT_TRUE(w) << w.error().text;
+  EXPECT_EQ(w->zapisane, 3);
+  const auto tekst = uruchom("pdftotext -layout '" + cel.string() + "' -");
+  // In the order chosen, each property followed by its own parcels only.
+  std::vector<size_t> poz;
+  for (const char* t : {"Transakcja 1412/2024/3", "Transakcja 1412/2024/1", "Nieruchomość 1/2", "141201_1.0001.123/4",
+                        "Nieruchomość 2/2", "141201_1.0001.200", "Transakcja 1412/2024/2", "141205_2.0004.8"}) {
+    poz.push_back(tekst.find(t));
+    EXPECT_NE(poz.back(), std::string::npos) << t;
+  }
+  EXPECT_TRUE(std::is_sorted(poz.begin(), poz.end())) << tekst;
+  EXPECT_EQ(tekst.find("141201_1.0001.200", tekst.find("Nieruchomość 1/2")), poz[5]);
+  for (const char* t : {"Wydruk z programu Dira.k5 (https://example.pl)", "Sąd Rejonowy; Wydział \"Ksiąg\"",
+                        "nieruchomość lokalowa", "Pole pow. nieruchomości gruntowej: 0.1234 ha", "budynek mieszkalny"})
+    EXPECT_NE(tekst.find(t), std::string::npos) << t;
+  // A stop before the second report leaves no file behind, nor touches one that was there.
+  const auto przerwany = dir / "przerwany.pdf";
+  const auto p = eksportuj_pdf_rcn(plik->baza(), ids, *szablon, przerwany, u, [](int64_t i, int64_t) { return i < 1; });
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->przerwane);
+  EXPECT_FALSE(fs::exists(przerwany));
+}
+
+TEST(WartosciRaportu, PropertiesNumberedEachWithItsOwnPartsAndCodesAsWords) {
+  // Two properties, codes with and without words; areas kept in square metres as the file has them.
+  const std::string attr =
+      R"({"d":[{"oz":"Rep. A 1/2024","tw":"Notariusz","da":"2024-05-06"}],"rt":"2","rr":"1","ss":"4","sk":"3",)"
+      R"("ce":"1000","va":"10","n":[)"
+      R"({"ro":"2","rp":"2","ud":"1/1","pp":1234,"op":"A","ce":"700","va":"",)"
+      R"("d":[{"id":"P1","pz":"MN,, XX","pp":"1234.0000","su":"9","ad":"Polna 5; 00-950 Warszawa"}],)"
+      R"("b":[{"id":"B1","rb":"110","pp":"80"}],"l":[]},)"
+      R"({"ro":"4","rp":"3","ud":"1/3","pp":0,"op":"B","ce":"300","va":"",)"
+      R"("d":[{"id":"P2","pz":"U","pp":"500.0000","su":"3"}],"b":[],"l":[{"id":"L2","fu":"7","li":"2"}]}]})";
+  transakcja_rcn t;
+  t.idt = "1412/2024/9";
+  t.attr = attr;
+  t.rr = "1";
+  t.sk = "3";
+  t.sp = "4";
+  szczegoly_rcn s;
+  zaladuj_nieruchomosci(s, attr);
+  ASSERT_EQ(s.tn.record_count(), 2);
+  struct przypadek {
+    const char* zmienna;
+    const char* pierwsza;  // on the first property and its parts
+    const char* druga;     // on the second
+  };
+  const przypadek przypadki[] = {
+      {"n", "1", "2"},
+      {"nn", "2", "2"},
+      {"nier_rodzaj", "nieruchomość gruntowa zabudowana", "nieruchomość lokalowa"},
+      {"nier_pow", "0.1234 ha", ""},
+      {"dz_id", "P1", "P2"},
+      {"dz_pow", "0.1234 ha", "0.0500 ha"},
+      // an empty code and one without words leave no ", " behind; an unknown purpose shows as itself
+      {"dz_mpzp", "budownictwo mieszkaniowe jednorodzinne, XX", "teren zabudowy usługowej"},
+      {"dz_uz", "", "grunty zabudowane i zurbanizowane"},
+      {"dz_adr", "Polna 5; 00-950 Warszawa", ""},
+      {"bud_id", "B1", ""},
+      {"bud_fun", "budynek mieszkalny", ""},
+      {"lok_id", "", "L2"},
+      {"lok_fun", "", ""},
+      {"rodzaj_rynku", "pierwotny", "pierwotny"},
+      {"strona_kupujaca", "osoba fizyczna", "osoba fizyczna"},
+      {"strona_sprzedajaca", "osoba prawna", "osoba prawna"},
+      {"dok_tytul", "Rep. A 1/2024", "Rep. A 1/2024"},
+      {"dok_data", "2024-05-06", "2024-05-06"},
+      {"idt", "1412/2024/9", "1412/2024/9"},
+      {"nieznana_zmienna", "", ""},
+      {"tytul", "", ""},
+  };
+  s.tn.first();
+  zaladuj_dzialki(s);
+  for (const auto& p : przypadki) EXPECT_EQ(wartosc_raportu(t, s, p.zmienna, false), p.pierwsza) << p.zmienna;
+  s.tn.next();
+  zaladuj_dzialki(s);
+  for (const auto& p : przypadki) EXPECT_EQ(wartosc_raportu(t, s, p.zmienna, false), p.druga) << p.zmienna;
+  s.tn.first();
+  zaladuj_dzialki(s);
+  EXPECT_EQ(wartosc_raportu(t, s, "dz_pow", true), "1234 m2");
+}
+
+TEST(WartosciRaportu, AFormulaIsNeutralisedAndANumberStays) {
+  struct przypadek {
+    const char* v;
+    const char* wynik;
+  };
+  for (const auto& p : {przypadek{"=SUM(1)", "'=SUM(1)"}, przypadek{"+48 600", "'+48 600"}, przypadek{"-5", "-5"},
+                        przypadek{"-2+3", "'-2+3"}, przypadek{"@A1", "'@A1"}, przypadek{"12,5", "12,5"},
+                        przypadek{"", ""}, przypadek{"Dom", "Dom"}})
+    EXPECT_EQ(bez_formuly(p.v), p.wynik) << p.v;
+}
+
+}  // namespace
+}  // namespace dira
