@@ -1,5 +1,8 @@
 #include "app/ui/podsystemy.h"
 
+#include <QPlainTextEdit>
+#include <QTimer>
+
 
 #include "app/import_gml.h"
 #include "app/informacje_projektu.h"
@@ -10,6 +13,7 @@
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
+#include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/ui/ramki_korespondencji.h"
@@ -32,6 +36,7 @@
 #include "registers/ui/label_map_dlg.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/polecenia_kw.h"
+#include "registers/ui/uldk_id_dlg.h"
 #include "reports/ui/baza_frame.h"
 #include "reports/ui/trap_frame.h"
 
@@ -107,7 +112,18 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_atlasu(ramki);
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
-  dodaj_panele_rejestru_cen(ramki, okno.dir_user(), czytaj_gml_rcn);
+  // The register over the project asks the parcel service as the parcels' list does, the run
+  // started as the dialog opens.
+  dodaj_panele_rejestru_cen(ramki, okno.dir_user(), czytaj_gml_rcn,
+                            [k = rejestry.kontekst](const std::vector<std::string>& idd) -> int64_t {
+                              if (!k || !k->db) return -1;
+                              Tuldk_id_dlg d(k, std::filesystem::path(dir_common) / "teryt.dat");
+                              for (const auto& i : idd) d.mem->appendPlainText(QString::fromStdString(i));
+                              QTimer::singleShot(0, &d, [&d] { d.pobieraj(); });
+                              if (k->wykonaj) k->wykonaj(d);
+                              else d.exec();
+                              return d.id_obj;
+                            });
   if (auto* www = dodaj_www(okno))
     dodaj_wybor_kw(www->mnu_ekw_sub(), &okno, QString::fromStdString(okno.tytul()), [www](const wybrany_numer_kw& w) {
       www->otworz_kw(w.tytul.toStdString(), w.kw.toStdString());

@@ -2,7 +2,8 @@
 // each with two properties of two parcels, its codes, price and a location. BM_lista_transakcji
 // reads the list; BM_zakladka_rcn loads it into the tab's grid and map (offscreen). Goal: under
 // 5 s for the tab (1.1 s; the list alone 0.6 s). Printed: the transactions listed and those on
-// the map.
+// the map. BM_eksport_csv writes 10,000 of them as CSV ("Eksport zaznaczonych wierszy"); goal:
+// under 3 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "price_register/eksport_rcn.h"
 #include "price_register/lista_transakcji.h"
 #include "price_register/plik_rcn.h"
 #include "price_register/ui/rcw_new_frame.h"
@@ -78,6 +80,23 @@ void BM_zakladka_rcn(benchmark::State& state) {
   state.counters["na_mapie"] = static_cast<double>(na_mapie);
 }
 BENCHMARK(BM_zakladka_rcn)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_eksport_csv(benchmark::State& state) {
+  const auto f = folder();
+  auto plik = plik_rcn::otworz(f / "db1.rcn");
+  std::vector<int64_t> ids;
+  if (const auto t = plik->baza().execute_list("select ID from ObjRCN order by ID limit 10000"))
+    for (const auto& r : t->rows) ids.push_back(std::get<int64_t>(r[0]));
+  int64_t n = 0;
+  for (auto _ : state) {
+    const auto w = eksportuj_rcn(format_eksportu_rcn::csv, plik->baza(), ids, {}, f / "eksport.csv", {});
+    if (!w) state.SkipWithError("csv");
+    n = w ? w->zapisane : 0;
+  }
+  state.counters["transakcje"] = static_cast<double>(n);
+  state.counters["MB"] = static_cast<double>(fs::file_size(f / "eksport.csv")) / 1e6;
+}
+BENCHMARK(BM_eksport_csv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "common/katalogi.h"
+#include "common/session.h"
 #include "common/konwersje.h"
 #include "common/ui/klepsydra.h"
 #include "kit/gis/layer.h"
@@ -32,6 +33,7 @@
 #include "map_service/podklady.h"
 #include "model/transformacja.h"
 #include "model/geometria_obj.h"
+#include "model/dzialki.h"
 #include "model/project_model.h"
 #include "price_register/import_transakcji.h"
 #include "price_register/pobieranie_rcn.h"
@@ -133,12 +135,22 @@ namespace {
 }  // namespace
 
 Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent, polaczenie_rcn polacz)
-    : QWidget(parent), m_dir_user(std::move(dir_user)), m_polacz(std::move(polacz)), m_rozmowa(std::move(r)) {
-  setObjectName("frcw_new");
+    : Trcw_new_frame(std::move(dir_user), std::move(r), parent, std::move(polacz), zrodlo::plik_roboczy) {}
+
+Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent, polaczenie_rcn polacz, zrodlo z)
+    : QWidget(parent), m_zrodlo(z), m_dir_user(std::move(dir_user)), m_polacz(std::move(polacz)),
+      m_rozmowa(std::move(r)) {
+  setObjectName(z == zrodlo::projekt ? "frcw" : "frcw_new");
   zbuduj();
-  auto p = plik_rcn::zajmij(m_dir_user);
+  // The project's copy lies apart from the register's own working files, so neither ever
+  // takes the other's.
+  std::error_code ec;
+  if (z == zrodlo::projekt) fs::create_directories(m_dir_user / "rcw_projekt", ec);
+  auto p = plik_rcn::zajmij(z == zrodlo::projekt ? m_dir_user / "rcw_projekt" : m_dir_user);
   if (p) {
     m_plik.emplace(std::move(*p));
+    // Rows of a project an earlier run had open are none of this one's.
+    if (z == zrodlo::projekt) (void)m_plik->wyczysc();
   } else {
     // Without its working file the tab lists nothing and its file commands stay off.
     pokaz_blad(p.error());
@@ -174,6 +186,12 @@ void Trcw_new_frame::zbuduj() {
   if (m_open) m_open->setPopupMode(QToolButton::InstantPopup);
   m_save = m_bar->addAction("Zapisz dane do pliku .rcn", this, &Trcw_new_frame::mnu_saveClick);
   m_save->setObjectName("mnu_save");
+  if (m_zrodlo == zrodlo::projekt) {
+    // Over the project the list is the project's: no file of its own to fill, open or save.
+    for (auto* a : {m_new, menu->menuAction(), m_save}) m_bar->removeAction(a);
+    m_bar->addAction("Transakcje", this, &Trcw_new_frame::mnu_transakcjeClick)->setObjectName("mnu_transakcje");
+    m_bar->addAction("Pokaż na mapie", this, &Trcw_new_frame::mnu_pokazClick)->setObjectName("mnu_pokaz");
+  }
   auto* eksport = new QMenu("Eksport zaznaczonych wierszy", this);
   eksport->menuAction()->setObjectName("mnu_exp");
   eksport->addAction("Do pliku tekstowego", this, &Trcw_new_frame::mnu_eks_wielowierszowyClick)
@@ -295,7 +313,7 @@ void Trcw_new_frame::zbuduj() {
 }
 
 void Trcw_new_frame::ustaw_dostepnosc() {
-  const bool jest = m_plik.has_value();
+  const bool jest = m_plik.has_value() && m_zrodlo == zrodlo::plik_roboczy;
   for (auto* a : {m_new, m_open_rcn, m_wczytaj, m_wczytaj_gml, m_save}) a->setEnabled(jest);
 }
 
@@ -668,6 +686,54 @@ bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
 
 void Trcw_new_frame::close_frame() { m_plik.reset(); }
 
+void Trcw_new_frame::init_projektu(kit::db::store* projekt) {
+  m_projekt = projekt;
+  mnu_transakcjeClick();
+}
+
+void Trcw_new_frame::mnu_transakcjeClick() {
+  if (!m_plik || m_zrodlo != zrodlo::projekt) return;
+  {
+    klepsydra k;
+    if (auto w = m_plik->wyczysc(); !w) pokaz_blad(w.error());
+    if (m_projekt) {
+      // The project's schema as the session read it at the opening: 2015 or 2021 names alike.
+      kontekst kx = session();
+      kx.Database = m_projekt;
+      if (auto n = importuj_transakcje(kx, m_plik->baza()); !n) pokaz_blad(n.error());
+    }
+  }
+  zaladuj_rcn();
+}
+
+void Trcw_new_frame::mnu_pokazClick() {
+  if (!m_plik) return;
+  const auto id = biezacy_id();
+  if (id < 0) return;
+  auto t = czytaj_transakcje(m_plik->baza(), id);
+  if (!t || t->id == 0) return;
+  // Every property's parcels, in order; only identifiers long enough to name a parcel.
+  szczegoly_rcn s;
+  zaladuj_nieruchomosci(s, t->attr);
+  std::vector<std::string> idd;
+  if (s.tn.active())
+    for (bool ok = s.tn.first(); ok && !s.tn.eof(); ok = s.tn.next()) {
+      zaladuj_dzialki(s);
+      for (bool d = s.td.first(); d && !s.td.eof(); d = s.td.next())
+        if (const auto v = s.td.as_text("idd"); v.size() > 10 && std::find(idd.begin(), idd.end(), v) == idd.end())
+          idd.push_back(v);
+    }
+  if (idd.empty()) return;
+  if (m_projekt) {
+    kontekst kx = session();
+    kx.Database = m_projekt;
+    for (const auto& i : idd)
+      if (const int o = dz_id_z_idd(kx, i); o > 0 && pokaz_na_mapie && pokaz_na_mapie(o)) return;
+  }
+  if (!m_rozmowa.pytanie || !m_rozmowa.pytanie(msg_pytanie_uldk_rcn) || !pobierz_z_uldk) return;
+  if (const auto o = pobierz_z_uldk(idd); o > 0 && pokaz_na_mapie) pokaz_na_mapie(o);
+}
+
 void Trcw_new_frame::Timer1Timer() {
   // The map busy drawing: another try when the next tick comes.
   if (m_gis->locked()) {
@@ -689,7 +755,7 @@ void Trcw_new_frame::Timer1Timer() {
     if (t && m_szablon) {
       klepsydra k;
       ustawienia_raportu_rcn u;
-      u.metry = metry;
+      u.metry = session().opcje_usera.metry;
       u.adres_stopki = opcja(opc::rcn_adres_stopki);
       przygotuj_raport_rcn(*t, m_szczegoly, *m_szablon, m_raport, false, u);
     }
@@ -736,7 +802,7 @@ std::vector<int64_t> Trcw_new_frame::zaznaczone_id() const {
 
 ustawienia_eksportu_rcn Trcw_new_frame::ustawienia_eksportu() const {
   ustawienia_eksportu_rcn u;
-  u.metry = metry;
+  u.metry = session().opcje_usera.metry;
   u.przecinek = QLocale().decimalPoint().at(0).toLatin1();
   if (u.przecinek == 0) u.przecinek = ',';
   u.adres_geoportalu = opcja(opc::rcn_adres_geoportalu);
@@ -801,7 +867,7 @@ void Trcw_new_frame::mnu_exp_pdfClick() {
   p.setWindowModality(Qt::WindowModal);
   p.setMinimumDuration(500);
   ustawienia_raportu_rcn u;
-  u.metry = metry;
+  u.metry = session().opcje_usera.metry;
   u.adres_stopki = opcja(opc::rcn_adres_stopki);
   klepsydra k;
   const auto w = eksportuj_pdf_rcn(m_plik->baza(), ids, *m_szablon, plik.toStdString(), u, [&p](int64_t i, int64_t) {

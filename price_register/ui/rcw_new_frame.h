@@ -55,6 +55,15 @@ class Trcw_new_frame : public QWidget {
   /// haslo, the last kept protected under the user's key once read), always over HTTPS with its
   /// certificate checked.
   Trcw_new_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent = nullptr, polaczenie_rcn polacz = {});
+
+  /// What the tab lists: its own working file, or the price-register objects of the open
+  /// project (Trcw_frame), copied into a working file of its own at each opening.
+  enum class zrodlo { plik_roboczy, projekt };
+
+ protected:
+  Trcw_new_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent, polaczenie_rcn polacz, zrodlo z);
+
+ public:
   ~Trcw_new_frame() override;
 
   // --- commands ---
@@ -103,8 +112,6 @@ class Trcw_new_frame : public QWidget {
   void mnu_exp_pdfClick();
   /// The ids of the selected rows, in the order the list shows them.
   std::vector<int64_t> zaznaczone_id() const;
-  /// The user's area unit of the report and the exports (square metres when set).
-  bool metry = false;
   /// The report of the focused transaction as last prepared, and its tables.
   const kit::report::prepared_document& raport() const { return m_raport; }
   const szczegoly_rcn& szczegoly() const { return m_szczegoly; }
@@ -114,6 +121,22 @@ class Trcw_new_frame : public QWidget {
   /// The GML import "Wczytaj dane z pliku GML" reads the file with; unset, the command does
   /// nothing.
   czytanie_gml czytaj_gml;
+
+  // --- over the open project (Trcw_frame) ---
+  /// The project just opened: its transactions (2015 or 2021 schema) listed, every property's
+  /// parcels among them.
+  void init_projektu(kit::db::store* projekt);
+  kit::db::store* projekt() const { return m_projekt; }
+  /// "Transakcje": the project's transactions read again.
+  void mnu_transakcjeClick();
+  /// "Pokaż na mapie": the focused transaction's first parcel the project holds, shown on the
+  /// main map; without one the parcels' outlines are offered from the national service.
+  void mnu_pokazClick();
+  /// The main map: shows the project's object and brings the map forward; false when it cannot.
+  std::function<bool(int64_t id)> pokaz_na_mapie;
+  /// The national parcel service asked for these parcels (one identifier a line): the project's
+  /// object stored, -1 for none.
+  std::function<int64_t(const std::vector<std::string>& identyfikatory)> pobierz_z_uldk;
 
   // --- what the tab shows (for the window and tests) ---
   const plik_rcn* plik() const { return m_plik ? &*m_plik : nullptr; }
@@ -136,6 +159,7 @@ class Trcw_new_frame : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
+  zrodlo m_zrodlo = zrodlo::plik_roboczy;
   bool m_wysokosc_ustawiona = false;
   std::optional<std::vector<std::string>> m_adresy_dodi;
   void zbuduj();
@@ -166,6 +190,7 @@ class Trcw_new_frame : public QWidget {
   QString m_ostatni_zapis;
 
   QToolBar* m_bar = nullptr;
+  kit::db::store* m_projekt = nullptr;
   QAction *m_new = nullptr, *m_open_rcn = nullptr, *m_wczytaj = nullptr, *m_wczytaj_gml = nullptr, *m_save = nullptr;
   QToolButton* m_open = nullptr;
   QLineEdit* m_szukaj = nullptr;
@@ -179,5 +204,19 @@ class Trcw_new_frame : public QWidget {
   QString m_wybor_warstwa, m_wybor_opis;
   int64_t m_wybor_uid = 0;
 };
+
+/// The price-register tab "Rejestr cen" of the full program over the open project's own
+/// transactions (a GML file of the register read into the project).
+class Trcw_frame : public Trcw_new_frame {
+  Q_OBJECT
+
+ public:
+  Trcw_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent = nullptr)
+      : Trcw_new_frame(std::move(dir_user), std::move(r), parent, {}, zrodlo::projekt) {}
+};
+
+/// "Transakcja nie ma przypisanego położenia. Czy pobrać granice działek z usługi ULDK?"
+inline constexpr const char* msg_pytanie_uldk_rcn =
+    "Transakcja nie ma przypisanego położenia. Czy pobrać granice działek z usługi ULDK?";
 
 }  // namespace dira

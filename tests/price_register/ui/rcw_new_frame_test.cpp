@@ -25,6 +25,8 @@
 #include "support/czekanie.h"
 #include "support/test_support.h"
 #include "common/katalogi.h"
+#include "common/session.h"
+#include "model/project_model.h"
 
 namespace dira {
 namespace {
@@ -394,6 +396,89 @@ TEST(RcwNewFrame, TheFocusedTransactionsReportAndTheExportsOfTheChosenRows) {
   f.grid()->setCurrentIndex(f.grid()->model()->index(2, 0));
   EXPECT_TRUE(test::czekaj_az([&] { return tekst().contains("1412/2024/3"); }));
   dir_dane = dane;
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+const fs::path fixture_2015 = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2015.gml";
+
+/// The project `gml` reads into, opened, the session's schema set to the file's for the scope.
+struct projekt_rcn {
+  projekt_rcn(const fs::path& gml, const fs::path& folder) {
+    const auto w = czytaj_gml_rcn(gml, folder, "projekt");
+    EXPECT_TRUE(w.ok) << w.komunikat;
+    auto p = kit::db::store::open(folder / "projekt.kk5", model_projektu());
+    EXPECT_TRUE(p) << p.error().text;
+    if (p) db = std::move(*p);
+    schemat = session().schemat;
+    session().schemat = w.schemat;
+  }
+  ~projekt_rcn() { session().schemat = schemat; }
+  std::unique_ptr<kit::db::store> db;
+  const schemat_projektu* schemat = nullptr;
+};
+
+// The panel "Rejestr cen" over the project's own transactions: every property's parcels listed
+// in a project of either schema, and "Pokaż na mapie" with no parcel of the project to show
+// offering the parcel service, which is asked for every parcel of the transaction.
+TEST(RcwFrame, TheProjectsTransactionsWithAllTheirParcelsAndTheParcelServiceOffered) {
+  struct przypadek {
+    fs::path gml;
+    std::vector<QStringList> wiersze;  // Id. transakcji, Id. działki
+  };
+  const przypadek przypadki[] = {
+      {fixture_eksportu,
+       {{"1412/2024/1", "141201_1.0001.123/4, 141201_1.0001.200"},
+        {"1412/2024/2", "141205_2.0004.8"},
+        {"1412/2024/3", "141201_1.0002.55"}}},
+      {fixture_2015, {{"1412/2015/7", "141201_1.0001.88"}}},
+  };
+  for (const auto& p : przypadki) {
+    test::temp_dir dir;
+    projekt_rcn projekt(p.gml, dir.path());
+    ASSERT_TRUE(projekt.db);
+    rozmowa_testu t;
+    Trcw_frame f(dir.path(), t.r());
+    EXPECT_EQ(f.objectName(), "frcw");
+    EXPECT_EQ(f.grid()->model()->rowCount(), 0);
+    f.init_projektu(projekt.db.get());
+    ASSERT_EQ(f.grid()->model()->rowCount(), static_cast<int>(p.wiersze.size())) << p.gml;
+    for (int r = 0; r < f.grid()->model()->rowCount(); ++r) {
+      const auto w = wiersz(*f.grid(), r);
+      EXPECT_EQ((QStringList{w[0], w[8]}), p.wiersze[static_cast<size_t>(r)]) << p.gml;
+    }
+    // The project has no register parcels: the service is offered; "Nie" asks it nothing.
+    std::vector<std::vector<std::string>> zapytania;
+    std::vector<int64_t> pokazane;
+    f.pobierz_z_uldk = [&](const std::vector<std::string>& idd) {
+      zapytania.push_back(idd);
+      return int64_t{77};
+    };
+    f.pokaz_na_mapie = [&](int64_t id) {
+      pokazane.push_back(id);
+      return true;
+    };
+    f.grid()->setCurrentIndex(f.grid()->model()->index(0, 0));
+    t.odpowiedzi = {false};
+    f.mnu_pokazClick();
+    EXPECT_EQ(t.pytania, QStringList{msg_pytanie_uldk_rcn});
+    EXPECT_TRUE(zapytania.empty());
+    t.odpowiedzi = {true};
+    f.mnu_pokazClick();
+    ASSERT_EQ(zapytania.size(), 1u);
+    const auto oczekiwane = p.wiersze[0][1].split(", ");
+    std::vector<std::string> idd;
+    for (const auto& i : oczekiwane) idd.push_back(i.toStdString());
+    EXPECT_EQ(zapytania[0], idd);
+    EXPECT_EQ(pokazane, std::vector<int64_t>{77});
+    // The project closing empties the list.
+    f.init_projektu(nullptr);
+    EXPECT_EQ(f.grid()->model()->rowCount(), 0);
+  }
 }
 
 }  // namespace
