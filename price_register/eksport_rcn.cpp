@@ -174,7 +174,7 @@ std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& 
     udzialy.dodaj(udzial);
     zaladuj_dzialki(s);
     rodzaje.dodaj_raz(opis_kodu(slownik_rcn::rodzaj_nieruchomosci, rodzaj));
-    if (const auto o = s.tn.as_text("opis"); !o.empty()) opisy.dodaj(jedna_linia(o));
+    if (const auto o = s.tn.as_text("opis_nier"); !o.empty()) opisy.dodaj(jedna_linia(o));
     prawa.dodaj_raz(opis_kodu(slownik_rcn::rodzaj_prawa, s.tn.as_text("rodzajprawa")));
     przejdz(s.td, [&] {
       if (const auto v = s.td.as_text("idd"); !v.empty()) dz_id.dodaj(v);
@@ -214,7 +214,7 @@ std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& 
     });
   });
   przejdz(s.tdok, [&] {
-    if (const auto v = s.tdok.as_text("tytul"); !v.empty()) tytuly.dodaj(v);
+    if (const auto v = s.tdok.as_text("oznaczenie"); !v.empty()) tytuly.dodaj(v);
     data_umowy = s.tdok.as_text("data");
     if (!data_umowy.empty()) daty.dodaj(data_umowy);
     if (const auto v = s.tdok.as_text("tworca"); !v.empty()) tworcy.dodaj(v);
@@ -331,7 +331,7 @@ std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s
     out.push_back("Rodzaj: " + opis_kodu(slownik_rcn::rodzaj_nieruchomosci, n.as_text("rodzaj")));
     out.push_back("Rodzaj prawa: " + opis_kodu(slownik_rcn::rodzaj_prawa, n.as_text("rodzajprawa")));
     out.push_back("Udzial: " + n.as_text("udzial"));
-    out.push_back("Opis: " + n.as_text("opis"));
+    out.push_back("Opis: " + n.as_text("opis_nier"));
     out.push_back("Pow.: " + pow_jednostka(n.as_text("pow"), n.as_text("uom"), u.metry));
     out.push_back("Cena: " + n.as_text("cena"));
     out.push_back("Kwota VAT: " + n.as_text("vat"));

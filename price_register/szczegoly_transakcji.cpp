@@ -24,10 +24,10 @@ struct kolumna {
 const std::vector<kolumna> kol_tn = {{"lp", ftype::int32, 0, nullptr},      {"rodzaj", ftype::text, 100, "ro"},
                                      {"rodzajprawa", ftype::text, 100, "rp"}, {"udzial", ftype::text, 100, "ud"},
                                      {"pow", ftype::text, 50, nullptr},      {"uom", ftype::text, 2, nullptr},
-                                     {"opis", ftype::memo, 0, "op"},          {"vat", ftype::text, 30, "va"},
+                                     {"opis_nier", ftype::memo, 0, "op"},          {"vat", ftype::text, 30, "va"},
                                      {"cena", ftype::text, 50, "ce"}};
 const std::vector<kolumna> kol_tdok = {
-    {"tytul", ftype::text, 250, "oz"}, {"tworca", ftype::text, 250, "tw"}, {"data", ftype::text, 20, "da"}};
+    {"oznaczenie", ftype::text, 250, "oz"}, {"tworca", ftype::text, 250, "tw"}, {"data", ftype::text, 20, "da"}};
 const std::vector<kolumna> kol_td = {{"idd", ftype::text, 100, "id"},       {"mpzp", ftype::text, 200, "pz"},
                                      {"sposob_uz", ftype::text, 200, "su"}, {"pow", ftype::text, 50, nullptr},
                                      {"uom", ftype::text, 2, nullptr},      {"cena", ftype::text, 50, "ce"},
@@ -115,12 +115,16 @@ kit::result<transakcja_rcn> czytaj_transakcje(kit::db::store& plik, int64_t id) 
 
 void zaladuj_nieruchomosci(szczegoly_rcn& s, std::string_view attr) {
   s.attr = std::string(attr);
+  s.dokument.reset();
   zdefiniuj(s.tn, kol_tn);
   zdefiniuj(s.tdok, kol_tdok);
   for (auto* t : {&s.td, &s.tb, &s.tl}) t->close();
   auto d = kit::json::doc::parse(attr);
   if (!d || d->root().type() != kit::json::kind::object) return;
-  const auto a = d->root();
+  s.dokument = std::make_shared<kit::json::doc>(std::move(*d));
+  d = std::nullopt;
+  auto* dok = s.dokument.get();
+  const auto a = dok->root();
   const auto n = a.find("n");
   if (!n || n->type() != kit::json::kind::array) return;
   int lp = 0;
@@ -147,9 +151,8 @@ void zaladuj_dzialki(szczegoly_rcn& s) {
   zdefiniuj(s.tb, kol_tb);
   zdefiniuj(s.tl, kol_tl);
   if (!s.tn.active() || s.tn.record_count() == 0 || s.tn.eof()) return;
-  auto d = kit::json::doc::parse(s.attr);
-  if (!d || d->root().type() != kit::json::kind::object) return;
-  const auto n = d->root().find("n");
+  if (!s.dokument) return;
+  const auto n = s.dokument->root().find("n");
   if (!n || n->type() != kit::json::kind::array) return;
   const int64_t lp = s.tn.as_int("lp");
   if (lp < 1 || static_cast<size_t>(lp) > n->size()) return;

@@ -4,10 +4,12 @@
 // stands on, as memory tables the report's bands walk.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "kit/db/store.h"
+#include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "kit/value.h"
 
@@ -32,6 +34,8 @@ kit::result<transakcja_rcn> czytaj_transakcje(kit::db::store& plik, int64_t id);
 struct szczegoly_rcn {
   kit::mem::table tn, tdok, td, tb, tl;
   std::string attr;  ///< the transaction's attributes the tables were filled from
+  /// attr read once for all its properties (nothing when it is no JSON).
+  std::shared_ptr<kit::json::doc> dokument;
 };
 
 /// tn and tdok of the transaction's attributes, one row per property and per document in their

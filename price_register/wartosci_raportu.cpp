@@ -28,7 +28,7 @@ const std::map<std::string_view, zrodlo>& zmienne_tabel() {
       {"nier_udzial", {zrodlo::tn, "udzial"}},
       {"nier_cena", {zrodlo::tn, "cena"}},
       {"nier_vat", {zrodlo::tn, "vat"}},
-      {"nier_opis", {zrodlo::tn, "opis"}},
+      {"nier_opis", {zrodlo::tn, "opis_nier"}},
       {"dz_id", {zrodlo::td, "idd"}},
       {"dz_uz", {zrodlo::td, "sposob_uz", sposob_uzytkowania}},
       {"dz_cena", {zrodlo::td, "cena"}},
@@ -53,7 +53,7 @@ const std::map<std::string_view, zrodlo>& zmienne_tabel() {
       {"lok_vat", {zrodlo::tl, "vat"}},
       {"lok_dod", {zrodlo::tl, "info"}},
       {"lok_adr", {zrodlo::tl, "adres"}},
-      {"dok_tytul", {zrodlo::tdok, "tytul"}},
+      {"dok_tytul", {zrodlo::tdok, "oznaczenie"}},
       {"dok_tworca", {zrodlo::tdok, "tworca"}},
       {"dok_data", {zrodlo::tdok, "data"}},
   };

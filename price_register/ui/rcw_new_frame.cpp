@@ -746,18 +746,11 @@ void Trcw_new_frame::Timer1Timer() {
   m_raport.clear();
   const auto it = std::find_if(m_wiersze.begin(), m_wiersze.end(), [id](const wiersz_transakcji& w) { return w.id == id; });
   if (m_plik && it != m_wiersze.end()) {
-    if (!m_szablon) {
-      auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane));
-      if (t) m_szablon = std::move(*t);
-      else if (m_rozmowa.toast) m_rozmowa.toast(QString::fromStdString(t.error().text));
-    }
+    const auto* sz = szablon();
     auto t = czytaj_transakcje(m_plik->baza(), id);
-    if (t && m_szablon) {
+    if (t && sz) {
       klepsydra k;
-      ustawienia_raportu_rcn u;
-      u.metry = session().opcje_usera.metry;
-      u.adres_stopki = opcja(opc::rcn_adres_stopki);
-      przygotuj_raport_rcn(*t, m_szczegoly, *m_szablon, m_raport, false, u);
+      przygotuj_raport_rcn(*t, m_szczegoly, *sz, m_raport, false, ustawienia_raportu());
     }
     zaznacz_na_mapie(*it);
   }
@@ -810,74 +803,83 @@ ustawienia_eksportu_rcn Trcw_new_frame::ustawienia_eksportu() const {
   return u;
 }
 
-void Trcw_new_frame::mnu_eks_wielowierszowyClick() { eksport(format_eksportu_rcn::txt); }
-void Trcw_new_frame::mnu_exp_csvClick() { eksport(format_eksportu_rcn::csv); }
-
-void Trcw_new_frame::eksport(format_eksportu_rcn f) {
-  if (!m_plik) return;
-  const auto ids = zaznaczone_id();
-  if (ids.empty()) {
-    if (m_rozmowa.informacja) m_rozmowa.informacja(msg_brak_zaznaczonych_rcn);
-    return;
-  }
-  if (!m_rozmowa.plik_zapisu) return;
-  const bool csv = f == format_eksportu_rcn::csv;
-  const QString plik = m_rozmowa.plik_zapisu(csv ? "Pliki CSV|*.csv" : "Plik TXT|*.txt", csv ? ".csv" : ".txt");
-  if (plik.isEmpty()) return;
-  QProgressDialog p("Eksport transakcji ...", "Przerwij", 0, static_cast<int>(ids.size()), this);
-  p.setWindowModality(Qt::WindowModal);
-  p.setMinimumDuration(500);
-  const auto powiaty = [this](int64_t id) {
-    const auto it = std::find_if(m_wiersze.begin(), m_wiersze.end(), [id](const wiersz_transakcji& w) { return w.id == id; });
-    return it == m_wiersze.end() ? miejsce_transakcji{} : miejsce_transakcji{it->powiat, it->gmina, it->obreb};
-  };
-  const auto w = eksportuj_rcn(f, m_plik->baza(), ids, powiaty, plik.toStdString(), ustawienia_eksportu(),
-                               [&p](int64_t i, int64_t) {
-                                 // The window answers every 500 rows, so "Przerwij" can be pressed.
-                                 if (i % 500 == 0) {
-                                   p.setValue(static_cast<int>(i));
-                                   QCoreApplication::processEvents();
-                                 }
-                                 return !p.wasCanceled();
-                               });
-  p.close();
-  if (!w) pokaz_blad(w.error());
-  else if (!w->przerwane && m_rozmowa.toast) m_rozmowa.toast("Eksport zakończony.");
-}
-
-void Trcw_new_frame::mnu_exp_pdfClick() {
-  if (!m_plik) return;
-  const auto ids = zaznaczone_id();
-  if (ids.empty()) {
-    if (m_rozmowa.informacja) m_rozmowa.informacja(msg_brak_zaznaczonych_rcn);
-    return;
-  }
-  if (!m_rozmowa.plik_zapisu) return;
-  const QString plik = m_rozmowa.plik_zapisu("Pliki PDF|*.pdf", ".pdf");
-  if (plik.isEmpty()) return;
-  if (!m_szablon) {
-    auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane));
-    if (!t) {
-      pokaz_blad(t.error());
-      return;
-    }
-    m_szablon = std::move(*t);
-  }
-  QProgressDialog p("Eksport transakcji do PDF ...", "Przerwij", 0, static_cast<int>(ids.size()), this);
-  p.setWindowModality(Qt::WindowModal);
-  p.setMinimumDuration(500);
+ustawienia_raportu_rcn Trcw_new_frame::ustawienia_raportu() const {
   ustawienia_raportu_rcn u;
   u.metry = session().opcje_usera.metry;
   u.adres_stopki = opcja(opc::rcn_adres_stopki);
-  klepsydra k;
-  const auto w = eksportuj_pdf_rcn(m_plik->baza(), ids, *m_szablon, plik.toStdString(), u, [&p](int64_t i, int64_t) {
-    p.setValue(static_cast<int>(i));
-    QCoreApplication::processEvents();
+  return u;
+}
+
+void Trcw_new_frame::mnu_eks_wielowierszowyClick() { eksport(rodzaj_eksportu::txt); }
+void Trcw_new_frame::mnu_exp_csvClick() { eksport(rodzaj_eksportu::csv); }
+void Trcw_new_frame::mnu_exp_pdfClick() { eksport(rodzaj_eksportu::pdf); }
+
+const kit::report::report_template* Trcw_new_frame::szablon() {
+  if (!m_szablon) {
+    auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane));
+    if (!t) {
+      // Told once: the list goes on without its report.
+      if (!std::exchange(m_szablon_brak, true)) pokaz_blad(t.error());
+      return nullptr;
+    }
+    m_szablon = std::move(*t);
+  }
+  return &*m_szablon;
+}
+
+void Trcw_new_frame::eksport(rodzaj_eksportu r) {
+  if (!m_plik) return;
+  const auto ids = zaznaczone_id();
+  if (ids.empty()) {
+    if (m_rozmowa.informacja) m_rozmowa.informacja(msg_brak_zaznaczonych_rcn);
+    return;
+  }
+  if (!m_rozmowa.plik_zapisu) return;
+  struct opis {
+    const char* filtr;
+    const char* rozszerzenie;
+  };
+  static const opis opisy[] = {{"Plik TXT|*.txt", ".txt"}, {"Pliki CSV|*.csv", ".csv"}, {"Pliki PDF|*.pdf", ".pdf"}};
+  const auto& o = opisy[static_cast<int>(r)];
+  const QString plik = m_rozmowa.plik_zapisu(o.filtr, o.rozszerzenie);
+  if (plik.isEmpty()) return;
+  const auto* t = r == rodzaj_eksportu::pdf ? szablon() : nullptr;
+  if (r == rodzaj_eksportu::pdf && !t) return;
+  QProgressDialog p("Eksport transakcji ...", "Przerwij", 0, static_cast<int>(ids.size()), this);
+  p.setWindowModality(Qt::WindowModal);
+  p.setMinimumDuration(500);
+  // The window answers every 500 transactions (a PDF's every one), so "Przerwij" can be pressed.
+  const int co = r == rodzaj_eksportu::pdf ? 1 : 500;
+  const auto postep = [&p, co](int64_t i, int64_t) {
+    if (i % co == 0) {
+      p.setValue(static_cast<int>(i));
+      QCoreApplication::processEvents();
+    }
     return !p.wasCanceled();
-  });
+  };
+  std::optional<kit::error> blad;
+  bool dokonczony = false;
+  {
+    klepsydra k;
+    if (r == rodzaj_eksportu::pdf) {
+      const auto w = eksportuj_pdf_rcn(m_plik->baza(), ids, *t, plik.toStdString(), ustawienia_raportu(), postep);
+      if (!w) blad = w.error();
+      else dokonczony = !w->przerwane && w->zapisane > 0;
+    } else {
+      const auto miejsce = [this](int64_t id) {
+        const auto it =
+            std::find_if(m_wiersze.begin(), m_wiersze.end(), [id](const wiersz_transakcji& w) { return w.id == id; });
+        return it == m_wiersze.end() ? miejsce_transakcji{} : miejsce_transakcji{it->powiat, it->gmina, it->obreb};
+      };
+      const auto f = r == rodzaj_eksportu::csv ? format_eksportu_rcn::csv : format_eksportu_rcn::txt;
+      const auto w = eksportuj_rcn(f, m_plik->baza(), ids, miejsce, plik.toStdString(), ustawienia_eksportu(), postep);
+      if (!w) blad = w.error();
+      else dokonczony = !w->przerwane;
+    }
+  }
   p.close();
-  if (!w) pokaz_blad(w.error());
-  else if (!w->przerwane && w->zapisane > 0 && m_rozmowa.toast) m_rozmowa.toast("Eksport zakończony.");
+  if (blad) pokaz_blad(*blad);
+  else if (dokonczony && m_rozmowa.toast) m_rozmowa.toast("Eksport zakończony.");
 }
 
 }  // namespace dira

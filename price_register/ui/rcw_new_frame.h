@@ -19,6 +19,7 @@
 #include "kit/report/template.h"
 #include "price_register/czytanie_gml.h"
 #include "price_register/eksport_rcn.h"
+#include "price_register/raport_rcn.h"
 #include "price_register/szczegoly_transakcji.h"
 #include "price_register/lista_transakcji.h"
 #include "price_register/plik_rcn.h"
@@ -169,7 +170,12 @@ class Trcw_new_frame : public QWidget {
   void pokaz_blad(const kit::error& e);
 
   kit::result<std::unique_ptr<kit::db::rest_client>> polacz_z_ustawien() const;
-  void eksport(format_eksportu_rcn f);
+  enum class rodzaj_eksportu { txt, csv, pdf };
+  void eksport(rodzaj_eksportu r);
+  /// The report's template, read once; nullptr (told) when it cannot be read.
+  const kit::report::report_template* szablon();
+  ustawienia_raportu_rcn ustawienia_raportu() const;
+  bool m_szablon_brak = false;
   ustawienia_eksportu_rcn ustawienia_eksportu() const;
   std::string opcja(const wpis_opcji<std::string_view>& o) const;
   /// The map step of a detail load: the transaction's point selected, the map centred on it.

@@ -142,6 +142,42 @@ TEST_F(EksportRcn, CsvReadsAsFortyEightColumnsWithTheRegistersTexts) {
   EXPECT_EQ(kolumna(r, 3, "Suma pow. uż. budynków"), "90");
 }
 
+// LibreOffice Calc reading the CSV as a Polish surveyor's spreadsheet does (Polish locale and
+// function names, CP1250, ","), saved as XLSX and read by openpyxl: the link columns are
+// hyperlinks labelled "Geoportal" and "Dira Google", and no cell of the register's data is a
+// formula.
+TEST_F(EksportRcn, ACalcInPolishShowsTheLinksAndRunsNoDataFormula) {
+  const auto cel = dir / "eksport.csv";
+  ASSERT_TRUE(eksport(format_eksportu_rcn::csv, cel, ids));
+  const auto profil = dir / "lo";
+  uruchom("cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
+          "' LANG=pl_PL.UTF-8 soffice --headless --norestore -env:UserInstallation=file://" + profil.string() +
+          " --infilter=CSV:44,34,33,1 --convert-to xlsx --outdir '" + dir.path().string() + "' eksport.csv 2>&1");
+  ASSERT_TRUE(fs::exists(dir / "eksport.xlsx"));
+  const std::string py =
+      "import json,openpyxl,sys; f=openpyxl.load_workbook(sys.argv[1]).active; v=openpyxl.load_workbook(sys.argv[1], "
+      "data_only=True).active; print(json.dumps([[f.cell(r,c).value if f.cell(r,c).data_type=='f' else None, "
+      "v.cell(r,c).value] for r in range(2, f.max_row+1) for c in range(1, f.max_column+1) if "
+      "f.cell(r,c).data_type=='f']))";
+  const auto json = uruchom("/usr/bin/python3 -c \"" + py + "\" '" + (dir / "eksport.xlsx").string() + "'");
+  auto d = kit::json::doc::parse(json);
+  ASSERT_TRUE(d) << json;
+  std::vector<std::string> formuly, etykiety;
+  for (size_t i = 0; i < d->root().size(); ++i) {
+    formuly.push_back(d->root().at(i).at(0).str().value_or(""));
+    etykiety.push_back(d->root().at(i).at(1).str().value_or(""));
+  }
+  // E1 has both links; E2 and E3 a parcel link only (no address).
+  EXPECT_EQ(etykiety, (std::vector<std::string>{"Geoportal", "Dira Google", "Geoportal", "Geoportal"})) << json;
+  ASSERT_EQ(formuly.size(), 4u);
+  EXPECT_EQ(formuly[0],
+            "=HYPERLINK(\"https://mapy.geoportal.gov.pl/imap/Imgp_2.html?identifyParcel=141201_1.0001.123%2F4\","
+            "\"Geoportal\")");
+  EXPECT_EQ(formuly[1],
+            "=HYPERLINK(\"https://www.google.com/maps/place/%C5%BBeromskiego%207A%2CMi%C5%84sk%20Mazowiecki\","
+            "\"Dira Google\")");
+}
+
 TEST(SumyRcn, OnlyLandOfKindsOneAndTwoExactlyOneOverOneInTheUsersUnit) {
   // One property per case: its kind, its share and a parcel of 0.1234 ha with a premises of 50 m2.
   struct przypadek {
