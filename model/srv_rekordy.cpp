@@ -60,6 +60,9 @@ std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::
                                 "Dokument")
                      : kit::db::call_result{};
   if (r.status != 200) return std::unexpected(blad_serwera{"dok_list"});
+  // An answer that is no list is a failed call, not an empty list.
+  auto d = kit::json::doc::parse(r.body);
+  if (!d || d->root().type() != kit::json::kind::array) return std::unexpected(blad_serwera{"dok_list"});
   json_tab_do_mem(tabela, r.body, kolumny);
   return {};
 }

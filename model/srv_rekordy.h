@@ -33,8 +33,8 @@ wynik_serwera<int64_t> srv_rek_dodaj(kit::db::rest_client* srv, std::string_view
                                      int64_t id);
 
 /// Fills the table from the document list "dokumenty" (TYP, U, G, O, B) by the column
-/// specification; the failed call "dok_list" (also without a client), the table then left as
-/// it was.
+/// specification; the failed call "dok_list" (also without a client, and for an answer that is
+/// no JSON list), the table then left as it was.
 std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::mem::table& tabela,
                                                 std::string_view typ, std::string_view u, std::string_view g,
                                                 std::string_view o, std::string_view b, std::string_view kolumny);

@@ -16,7 +16,9 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/kontekst_panelu.h"
 #include "correspondence/ui/ramki_korespondencji.h"
+#include "correspondence/ui/szablony_pism_dlg.h"
 #include "editor/ui/otworz_edytor.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "exchange/ui/import_txt_dlg.h"
@@ -24,6 +26,7 @@
 #include "gml/ui/gml_zapis_dlg.h"
 #include "kit/db/rest.h"
 #include "map/ui/atlas_frame.h"
+#include "map/ui/narzedzia_warstw_ui.h"
 #include "map/ui/polecenia_mapy.h"
 #include "model/opcje.h"
 #include "model/rekordy.h"
@@ -181,6 +184,16 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                    },
                                .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; },
                                .adres_pomocy = QString::fromStdString(okno.ustawienia().pomoc)});
+  dodaj_narzedzia_warstw(ramki, {.okno = &okno,
+                                 .jest_projekt = [&okno] { return okno.proj().Database() != nullptr; },
+                                 .brak_projektu = [&okno] { okno.msg_brak_proj(); },
+                                 .menedzer_szablonow =
+                                     [&okno](const std::string& typ) {
+                                       auto kp = nowy_kontekst_panelu(&okno, okno.dir_user());
+                                       Twzory_dlg d(*kp, session().db_srv, typ, session().main_user_id, &okno);
+                                       d.exec();
+                                     },
+                                 .dir_user = okno.dir_user()});
   if (rejestry.kontekst) dodaj_etykiety_warstwy_menu(narzedzia, rejestry.kontekst, [&okno] { okno.msg_brak_proj(); });
   dodaj_porownanie_projektow(
       ramki, &okno, [&okno] { return okno.proj().Database(); }, [&okno] { return okno.last_db_name; },

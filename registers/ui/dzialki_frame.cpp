@@ -579,6 +579,13 @@ bool Tdzialki_frame::save_zaz_dz(const std::filesystem::path& filename) {
   return zapisz_zaz(filename, zaznaczone_idd());
 }
 
+void Tdzialki_frame::mnu_dane_eks_iddClick() {
+  const QString plik = m_k->plik_zapisu ? m_k->plik_zapisu("Pliki TXT|*.txt", ".txt") : QString();
+  if (plik.isEmpty()) return;
+  if (!save_zaz_dz(plik.toStdString()) && m_k->informacja)
+    m_k->informacja("Nie udało się zapisać pliku \"" + plik + "\".");
+}
+
 bool Tdzialki_frame::load_zaz_dz(const std::filesystem::path& filename) {
   if (!filename.empty()) {
     if (!plik_dostepny(filename)) {

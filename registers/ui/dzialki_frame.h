@@ -76,6 +76,9 @@ class Tdzialki_frame : public panel_rejestru {
   bool zaznacz_kluczem(int64_t id);
   /// Writes the marked rows' identifiers, one a line.
   bool save_zaz_dz(const std::filesystem::path& filename);
+  /// "Eksportuj identyfikatory zaznaczonych działek do pliku tekstowego": the file asked for, then
+  /// save_zaz_dz; a cancelled dialog writes nothing.
+  void mnu_dane_eks_iddClick();
   /// Marks the rows a selection file names (an empty name: the text in mmo1); true when some
   /// identifier of the text is not on the shown list.
   bool load_zaz_dz(const std::filesystem::path& filename);

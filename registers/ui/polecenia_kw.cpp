@@ -99,6 +99,13 @@ void dodaj_polecenia_rejestrow(rejestr_ramek& ramki, kontekst_polecen_kw k) {
   });
   // The buildings panel's ids, written from its list.
   auto* dane = podmenu(narzedzia, "mnu_op_dane", QStringLiteral("Operacje na danych"));
+  // The selected parcels' ids, one a line, from the parcel list.
+  auto* idd = dane->addAction(QString::fromUtf8("Eksportuj identyfikatory zaznaczonych działek do pliku tekstowego"));
+  idd->setObjectName("mnu_dane_eks_idd");
+  QObject::connect(idd, &QAction::triggered, narzedzia, [k] {
+    if (!session().Database) return brak_projektu(k.okno, k.tytul);
+    if (auto* d = k.ramki ? k.ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr) d->mnu_dane_eks_iddClick();
+  });
   auto* idb = dane->addAction(QString::fromUtf8("Eksportuj identyfikatory budynków do pliku tekstowego"));
   idb->setObjectName("mnu_dane_eks_idb");
   QObject::connect(idb, &QAction::triggered, narzedzia, [k] {
