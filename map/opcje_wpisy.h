@@ -87,6 +87,14 @@ inline constexpr wpis_opcji<bool> atlas_pkt_gra{"atlas_pkt_gra", projekt, true};
 inline constexpr wpis_opcji<bool> atlas_nr_przekr{"atlas_nr_przekr", projekt, true};
 inline constexpr wpis_opcji<bool> atlas_pow_dot_dz{"atlas_pow_dot_dz", projekt, false};
 inline constexpr wpis_opcji<bool> atlas_bud_ciecie{"atlas_bud_ciecie", projekt, false};
+/// The location sketches: the user's ("{}" the user id) scale printed, background, outline and
+/// caption; the project's scale and the single-object sketch's size (0 "5 cm" … 2 "10 cm").
+inline constexpr wpis_opcji<bool> atlas_szkic_druk_skala{"atlas_szkic_druk_skala{}", serwer, true};
+inline constexpr wpis_opcji<int> atlas_szkic_serwer{"atlas_szkic_serwer{}", serwer, 3};
+inline constexpr wpis_opcji<int> atlas_szkic_zarys{"atlas_szkic_zarys{}", serwer, 0};
+inline constexpr wpis_opcji<std::string_view> atlas_szkic_tekst{"atlas_szkic_tekst{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> atlas_szkic_skala{"atlas_szkic_skala", projekt, "1:10000"};
+inline constexpr wpis_opcji<int> atlas_szkic_rozmiar{"atlas_szkic_rozmiar", projekt, 2};
 
 // --- the register maps: the units and the groups found so far, each after a blank ---
 inline constexpr wpis_opcji<std::string_view> jedn_rej{"jedn_rej", projekt, " "};

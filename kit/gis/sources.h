@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -198,6 +199,7 @@ struct tiles_definition {
   bool file_cache = true, no_expiration = false;
   int end_level = 19;
   QString attribution;
+  std::chrono::milliseconds timeout{15000};  // one tile's request
 };
 
 /// XYZ tiles in EPSG:3857, reprojected to the map's system; cached under

@@ -233,7 +233,7 @@ QImage web_tiles_layer::tile(int z, int x, int y) {
   }
   kit::net::request req;
   req.url = tile_url(z, x, y).toStdString();
-  req.timeout = std::chrono::seconds(15);
+  req.timeout = m_def.timeout;
   req.max_body = kit::net::k_max_dokument;  // one tile of 256 pixels is tens of kilobytes
   if (m_def.file_cache) {
     fs::create_directories(file.parent_path(), ec);

@@ -393,15 +393,14 @@ struct engine::run {
         it.wrap = o.wrap;
       } else if (o.kind == object_kind::picture && pictures) {
         std::optional<QImage> img;
-        bool hooked = false;
         for (const auto& [prefix, fn] : e.m_hooks)
           if (o.name.startsWith(prefix, Qt::CaseInsensitive)) {
-            hooked = true;
             img = fn(picture_request{o.name, o.rect_mm.width(), o.rect_mm.height(),
                                      dpi_for_size(o.rect_mm.width(), o.rect_mm.height())});
             break;
           }
-        if (!hooked) img = static_picture(o);
+        // A hook that has nothing for the picture leaves the template's own.
+        if (!img) img = static_picture(o);
         if (img) it.image = *img;
       }
       if (e.m_before) {

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,6 +47,10 @@
 #include "map_service/mapa_listy.h"
 #include "map/ui/atlas_dlg.h"
 #include "map/ui/atlas_gen_map_dlg.h"
+#include "map/ui/atlas_pdfy_dlg.h"
+#include "map/ui/atlas_szkice_dlg.h"
+#include "map/pdfy_atlasu.h"
+#include "model/operat_linki.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
@@ -96,21 +101,25 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   btn_gen_map = akcja(bar, "btn_gen_map", "Generuj mapy", "Tworzenie map jednostkowych do atlasu");
   mnu_szkice = akcja(bar, "mnu_szkice", "Generuj szkice orientacyjne", nullptr);
   mnu_gen_pdf = akcja(bar, "mnu_gen_pdf", "Generuj PDF-y", nullptr);
-  // Made by the sketch and PDF generators, which come with their own commands.
-  for (auto* a : {mnu_szkice, mnu_gen_pdf}) a->setEnabled(false);
   bar->addSeparator();
   auto* zapisz = new QMenu(this);
   zapisz->setObjectName("mnu_save_menu");
-  for (const auto& [n, t] : std::vector<std::pair<const char*, const char*>>{
-           {"mnu_save_1pdf", "Zapisz PDF z mapą"},
-           {"mnu_save_zaz", "Zapisz zaznaczone ramki map do pliku PDF"},
-           {"mnu_save_zaz_pdf_1", "Zapisz zaznaczone ramki map do oddzielnych plików PDF (nazwa pliku=id. działki)"},
-           {"mnu_save_1pdf_operat", "Zapisz PDF z mapą do operatu"},
-           {"mnu_save_zaz_operat", "Zapisz zaznaczone ramki map do operatu"}}) {
+  struct pozycja {
+    const char* nazwa;
+    const char* tekst;
+    void (Tatlas_frame::*akcja)();
+  };
+  for (const auto& [n, t, f] : std::vector<pozycja>{
+           {"mnu_save_1pdf", "Zapisz PDF z mapą", &Tatlas_frame::mnu_save_1pdfClick},
+           {"mnu_save_zaz", "Zapisz zaznaczone ramki map do pliku PDF", &Tatlas_frame::mnu_save_zazClick},
+           {"mnu_save_zaz_pdf_1", "Zapisz zaznaczone ramki map do oddzielnych plików PDF (nazwa pliku=id. działki)",
+            &Tatlas_frame::mnu_save_zaz_pdf_1Click},
+           {"mnu_save_1pdf_operat", "Zapisz PDF z mapą do operatu", &Tatlas_frame::mnu_save_1pdf_operatClick},
+           {"mnu_save_zaz_operat", "Zapisz zaznaczone ramki map do operatu", &Tatlas_frame::mnu_save_zaz_operatClick}}) {
     if (std::string_view(n) == "mnu_save_1pdf_operat") zapisz->addSeparator();
     auto* a = zapisz->addAction(QString::fromUtf8(t));
     a->setObjectName(n);
-    a->setEnabled(false);
+    connect(a, &QAction::triggered, this, f);
   }
   auto* mnu_save = bar->addAction("Zapisz PDF");
   mnu_save->setObjectName("mnu_save");
@@ -262,6 +271,17 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   connect(pg_1, &QTabWidget::currentChanged, this, &Tatlas_frame::zaladuj_strone);
   connect(btn_new, &QAction::triggered, this, &Tatlas_frame::btn_newClick);
   connect(btn_gen_map, &QAction::triggered, this, &Tatlas_frame::btn_gen_mapClick);
+  connect(mnu_szkice, &QAction::triggered, this, &Tatlas_frame::mnu_szkiceClick);
+  connect(mnu_gen_pdf, &QAction::triggered, this, &Tatlas_frame::mnu_gen_pdfClick);
+  // The order of the ticks is the order of a merge.
+  connect(view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int kolumna) {
+    if (kolumna != 0 || it->parent()) return;
+    const int64_t id = it->data(0, Qt::UserRole + 1).toLongLong();
+    auto& k = m_kolejnosc_zaznaczen;
+    const auto jest = std::find(k.begin(), k.end(), id);
+    if (it->checkState(0) == Qt::Checked && jest == k.end()) k.push_back(id);
+    if (it->checkState(0) != Qt::Checked && jest != k.end()) k.erase(jest);
+  });
   connect(mnu_atlas_del, &QAction::triggered, this, &Tatlas_frame::mnu_atlas_delClick);
   connect(mnu_ramka_dod, &QAction::triggered, this, &Tatlas_frame::mnu_ramka_dodClick);
   connect(mnu_ramka_del, &QAction::triggered, this, &Tatlas_frame::mnu_ramka_delClick);
@@ -372,6 +392,7 @@ std::vector<ramka_atlasu> Tatlas_frame::ramki() const {
 void Tatlas_frame::zaladuj_tr() {
   const int64_t bylo = id_focused;
   m_ladowanie = true;
+  m_kolejnosc_zaznaczen.clear();
   wypelnij_ramki(*view, ramki(), true);
   if (m_kolor_wierszy.isValid())
     for (int i = 0; i < view->topLevelItemCount(); ++i)
@@ -570,6 +591,133 @@ void Tatlas_frame::btn_gen_mapClick() {
   Tatlas_gen_map_dlg d(*this, m->scena(), *m_db, session().lokalnie, this);
   if (przygotuj_generowanie) przygotuj_generowanie(d);
   d.exec();
+}
+
+void Tatlas_frame::mnu_szkiceClick() {
+  auto* m = mapa();
+  if (!m_db || !m || get_naz_atlas().isEmpty()) return;
+  Tatlas_szkice_dlg d(*m, *m_db, this, q(typ_atlasu(get_naz_atlas().toStdString())), 0, this);
+  if (przygotuj_dialog) przygotuj_dialog(d);
+  d.exec();
+  if (d.ok) odswiez_dokumenty();
+}
+
+void Tatlas_frame::mnu_gen_pdfClick() {
+  auto* m = mapa();
+  if (!m_db || !m || get_naz_atlas().isEmpty() || view->topLevelItemCount() == 0) return;
+  Tatlas_pdfy_dlg d(*m, *m_db, *this, q(typ_atlasu(get_naz_atlas().toStdString())), this);
+  if (przygotuj_dialog) przygotuj_dialog(d);
+  d.exec();
+  if (d.ok) odswiez_dokumenty();
+}
+
+void Tatlas_frame::odswiez_dokumenty() {
+  m_tag_wzde = m_tag_wypis = m_tag_szkic = m_tag_pdf = 0;
+  zaladuj_strone();
+}
+
+std::vector<int64_t> Tatlas_frame::zaznaczone_arkusze() const {
+  std::vector<int64_t> zaznaczone, out;
+  for (int i = 0; i < view->topLevelItemCount(); ++i)
+    if (const auto* it = view->topLevelItem(i); it->checkState(0) == Qt::Checked)
+      zaznaczone.push_back(it->data(0, Qt::UserRole + 1).toLongLong());
+  for (const int64_t id : m_kolejnosc_zaznaczen)
+    if (std::find(zaznaczone.begin(), zaznaczone.end(), id) != zaznaczone.end()) out.push_back(id);
+  for (const int64_t id : zaznaczone)
+    if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+  return out;
+}
+
+QString Tatlas_frame::wybierz_plik(const QString& proponowany) {
+  if (plik_zapisu) return plik_zapisu(proponowany);
+  return QFileDialog::getSaveFileName(this, {}, proponowany, "Pliki PDF (*.pdf)", nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
+}
+
+void Tatlas_frame::powiedz_ostrzezenie(const QString& s) {
+  if (informacja) return informacja(s);
+  QMessageBox::warning(this, tytul, s);
+}
+
+void Tatlas_frame::zapisz_mape_do_pdf(const QString& plik, bool operat) {
+  // Without a stored PDF nothing is written and the operat is not asked for an item it
+  // could not open.
+  if (!zapisz_pdf_arkusza(*m_db, id_focused_mapy, plik.toStdString()))
+    return powiedz(QString::fromUtf8(msg_brak_pdf_arkusza));
+  if (!operat) return;
+  std::string nr;
+  if (const auto* it = view->currentItem()) nr = it->text(0).toStdString();
+  const std::string nazwa = get_naz_atlas().toStdString() + " " + nr;
+  if (do_operatu) do_operatu(plik.toStdString(), nazwa);
+  else plik_do_operatu(session(), plik.toStdString(), nazwa);
+}
+
+void Tatlas_frame::zapisz_zaz_mapy_do_pdf(const QString& plik, bool operat) {
+  const int n = polacz_pdf_arkuszy(*m_db, zaznaczone_arkusze(), plik.toStdString(),
+                                   std::filesystem::path(dir_user) / "tmp");
+  if (n == 0) return powiedz(QString::fromUtf8(msg_brak_pdf_zaznaczonych));
+  if (n < 0) return powiedz_ostrzezenie(QString::fromUtf8("Nie udało się połączyć plików PDF."));
+  if (!operat) return;
+  if (do_operatu) do_operatu(plik.toStdString(), get_naz_atlas().toStdString());
+  else plik_do_operatu(session(), plik.toStdString(), get_naz_atlas().toStdString());
+}
+
+void Tatlas_frame::mnu_save_1pdfClick() {
+  if (!m_db || id_focused_mapy <= 0) return;
+  const auto* it = view->currentItem();
+  const QString plik = wybierz_plik(q(plik_nazwa_czysta(it ? it->text(0).toStdString() : "", true)) + ".pdf");
+  if (plik.isEmpty()) return;
+  if (!plik_dostepny(plik.toStdString())) return powiedz_ostrzezenie(q(msg_brak_dostepu_do_pliku(plik.toStdString())));
+  zapisz_mape_do_pdf(plik, false);
+}
+
+void Tatlas_frame::mnu_save_1pdf_operatClick() {
+  if (!m_db || id_focused_mapy <= 0) return;
+  const auto rap = std::filesystem::path(dir_user) / "rap.pdf";
+  std::error_code ec;
+  std::filesystem::remove(rap, ec);
+  if (!plik_dostepny(rap)) return powiedz_ostrzezenie(q(msg_brak_dostepu_do_pliku(rap)));
+  zapisz_mape_do_pdf(q(rap.string()), true);
+}
+
+void Tatlas_frame::mnu_save_zazClick() {
+  if (!m_db) return;
+  const QString plik = wybierz_plik(q(plik_nazwa_czysta(opcje_sesji().czytaj(opc::id_pracy), false)) + "_mapy.pdf");
+  if (plik.isEmpty()) return;
+  if (QFileInfo::exists(plik)) {
+    if (!zapytaj(QString::fromUtf8("Plik już istnieje. Chcesz go nadpisać?"))) return;
+    if (!QFile::remove(plik))
+      return powiedz_ostrzezenie(
+          QString::fromUtf8("Nie mogę nadpisać pliku - być może jest on otwarty w innym programie."));
+  }
+  zapisz_zaz_mapy_do_pdf(plik, false);
+}
+
+void Tatlas_frame::mnu_save_zaz_operatClick() {
+  if (!m_db || view->topLevelItemCount() == 0) return;
+  const auto rap = std::filesystem::path(dir_user) / "rap.pdf";
+  std::error_code ec;
+  std::filesystem::remove(rap, ec);
+  if (!plik_dostepny(rap)) return powiedz_ostrzezenie(q(msg_brak_dostepu_do_pliku(rap)));
+  zapisz_zaz_mapy_do_pdf(q(rap.string()), true);
+}
+
+void Tatlas_frame::mnu_save_zaz_pdf_1Click() {
+  if (!m_db) return;
+  QString folder = katalog_zapisu ? katalog_zapisu(dir_exp)
+                                  : QFileDialog::getExistingDirectory(this, QString::fromUtf8("Wskaż katalog dla plików PDF"),
+                                                                      dir_exp);
+  if (folder.isEmpty()) return;
+  if (!folder.endsWith('/')) folder += '/';
+  dir_exp = folder;
+  std::vector<arkusz_pliku> a;
+  for (const int64_t id : zaznaczone_arkusze())
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      if (const auto* it = view->topLevelItem(i); it->data(0, Qt::UserRole + 1).toLongLong() == id)
+        a.push_back({id, it->text(1).toStdString(), it->text(0).toStdString()});
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  zapisz_pdf_oddzielnie(*m_db, a, folder.toStdString());
+  QApplication::restoreOverrideCursor();
 }
 
 void Tatlas_frame::mnu_ramka_dodClick() {

@@ -4,9 +4,10 @@
 // its sheet's documents (WZDE, extract, sketch, PDF) on vertical pages; the commands that make
 // an atlas, add frames, delete a sheet or an atlas, copy a frame's map, change a sheet's
 // template, take a picture from a file, show the frames on the main map, and build the sheet
-// maps. The sketches and PDFs are made by their generators (their commands stay disabled here).
+// maps, their location sketches and PDFs, and the commands that take the stored PDFs out.
 
 #include <QColor>
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -81,6 +82,28 @@ class Tatlas_frame : public QWidget {
   void btn_gen_mapClick();
   /// Called with the generator before it shows (a test drives it from here).
   std::function<void(Tatlas_gen_map_dlg&)> przygotuj_generowanie;
+  /// "Generuj szkice orientacyjne" and "Generuj PDF-y": their dialogs over the current atlas.
+  void mnu_szkiceClick();
+  void mnu_gen_pdfClick();
+  /// Called with the sketch or PDF dialog before it shows (a test drives it from here).
+  std::function<void(QDialog&)> przygotuj_dialog;
+  /// The five items of "Zapisz PDF".
+  void mnu_save_1pdfClick();
+  void mnu_save_zazClick();
+  void mnu_save_zaz_pdf_1Click();
+  void mnu_save_1pdf_operatClick();
+  void mnu_save_zaz_operatClick();
+  /// The sheets ticked in the list, in the order they were ticked.
+  std::vector<int64_t> zaznaczone_arkusze() const;
+  /// The sheet's documents shown again as the project holds them (after a generator's run).
+  void odswiez_dokumenty();
+  /// The file or folder to save to (a test names one; "" cancels); unset: the file dialogs.
+  std::function<QString(const QString& proponowany)> plik_zapisu;
+  std::function<QString(const QString& start)> katalog_zapisu;
+  /// Files a PDF into the operat under a proposed name (a test hears it); unset: plik_do_operatu.
+  std::function<int64_t(const std::string& plik, const std::string& nazwa)> do_operatu;
+  /// The folder last chosen for separate files.
+  QString dir_exp;
   void mnu_ramka_dodClick();
   void mnu_ramka_delClick();
   void mnu_atlas_delClick();
@@ -140,6 +163,12 @@ class Tatlas_frame : public QWidget {
   wynik_ramek generuj(const kit::report::report_template& t, zlecenie_ramek z);
   bool zmien_szablon(int64_t id_mapy, int64_t id_sz);
   void odswiez_warstwe(const std::string& atlas, int kolor);
+  /// Writes the focused sheet's PDF into the file; with `operat` files it into the operat.
+  void zapisz_mape_do_pdf(const QString& plik, bool operat);
+  /// Merges the ticked sheets' PDFs into the file; with `operat` files it into the operat.
+  void zapisz_zaz_mapy_do_pdf(const QString& plik, bool operat);
+  QString wybierz_plik(const QString& proponowany);
+  void powiedz_ostrzezenie(const QString& s);
   bool zapytaj(const QString& s);
   void powiedz(const QString& s);
 
@@ -148,6 +177,7 @@ class Tatlas_frame : public QWidget {
   QTimer* Timer1 = nullptr;
   int64_t m_tag_wzde = 0, m_tag_wypis = 0, m_tag_szkic = 0, m_tag_pdf = 0;
   bool m_ladowanie = false;
+  std::vector<int64_t> m_kolejnosc_zaznaczen;  ///< sheet ids in the order ticked
   QColor m_kolor_wierszy;  ///< the sheet rows' background; invalid: the grid's own
   /// The main map whose change notice this panel hears (once per map).
   QPointer<QObject> m_sluchana;

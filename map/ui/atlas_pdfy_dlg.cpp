@@ -1,0 +1,200 @@
+#include "map/ui/atlas_pdfy_dlg.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "common/katalogi.h"
+#include "common/session.h"
+#include "kit/io/ini.h"
+#include "kit/json/iso8601.h"
+#include "map/mapa_projektu.h"
+#include "map/style_zestawy.h"
+#include "map/ui/atlas_frame.h"
+#include "map/ui/atlas_szkice_dlg.h"
+#include "map/ui/druk_mapy_ui.h"
+#include "map/ui/tgis_frame.h"
+#include "map/wyglad_arkusza.h"
+#include "model/project_model.h"
+
+namespace dira {
+
+Tatlas_pdfy_dlg::Tatlas_pdfy_dlg(Tgis_frame& glowna, kit::db::store& db, Tatlas_frame& atlas, QString warstwa,
+                                 QWidget* parent)
+    : QDialog(parent), atlas_layer(std::move(warstwa)), m_glowna(glowna), m_db(db), m_atlas(atlas) {
+  setObjectName("Tatlas_pdfy_dlg");
+  setWindowTitle("PDF");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Zakres:", this);
+  auto* lz = new QVBoxLayout(g);
+  const auto radio = [&](QRadioButton*& r, const char* n, const char* t) {
+    r = new QRadioButton(QString::fromUtf8(t), g);
+    r->setObjectName(n);
+    lz->addWidget(r);
+  };
+  radio(rb_0, "rb_0", "bieżąca ramka");
+  radio(rb_3, "rb_3", "ramki zaznaczone na liście");
+  radio(rb_2, "rb_2", "ramki zaznaczone na mapie");
+  radio(rb_1, "rb_1", "wszystkie");
+  rb_0->setChecked(true);
+  podpis_biezacej(rb_0, &m_atlas);
+  l->addWidget(g);
+  pb1 = new QProgressBar(this);
+  pb1->setObjectName("pb1");
+  pb1->setValue(0);
+  l->addWidget(pb1);
+  lb_1 = new QLabel(this);
+  lb_1->setObjectName("lb_1");
+  l->addWidget(lb_1);
+  auto* lb = new QHBoxLayout;
+  lb->addStretch();
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn2 = new QPushButton("Anuluj", this);
+  BitBtn2->setObjectName("BitBtn2");
+  lb->addWidget(BitBtn1);
+  lb->addWidget(BitBtn2);
+  l->addLayout(lb);
+  connect(BitBtn1, &QPushButton::clicked, this, &Tatlas_pdfy_dlg::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &Tatlas_pdfy_dlg::BitBtn2Click);
+  timer_end.setSingleShot(true);
+  timer_end.setInterval(50);
+  connect(&timer_end, &QTimer::timeout, this, &Tatlas_pdfy_dlg::timer_endTimer);
+  resize(360, sizeHint().height());
+}
+
+Tatlas_pdfy_dlg::~Tatlas_pdfy_dlg() {
+  if (!m_watek) return;
+  przerwij = true;
+  m_watek->wait();
+}
+
+void Tatlas_pdfy_dlg::powiedz(const QString& s) {
+  if (informacja) return informacja(s);
+  QMessageBox::warning(this, windowTitle(), s);
+}
+
+void Tatlas_pdfy_dlg::postep(int k, int n, const std::string& nr, etap_pdf e) {
+  pb1->setMaximum(std::max(1, n));
+  pb1->setValue(k);
+  lb_1->setText(QString::fromUtf8(e == etap_pdf::eksport ? "Eksport do PDF: " : "Dira: ") + QString::fromStdString(nr));
+}
+
+void Tatlas_pdfy_dlg::BitBtn1Click() {
+  if (w_toku()) return;
+  BitBtn1->setEnabled(false);
+  BitBtn2->setText("Przerwij");
+  BitBtn2->setProperty("Tag", 1);
+  przerwij = false;
+  wynik = {};
+  const zakres_arkuszy zakres = rb_1->isChecked()   ? zakres_arkuszy::wszystkie
+                                : rb_2->isChecked() ? zakres_arkuszy::na_mapie
+                                : rb_3->isChecked() ? zakres_arkuszy::na_liscie
+                                                    : zakres_arkuszy::biezaca;
+  zlecenie_pdfow z;
+  z.atlas = atlas_layer.mid(6).toStdString();
+  // The scope and the templates are taken now, on this thread: the task only prints.
+  bool brak_warstwy = false;
+  z.arkusze = arkusze_zakresu(m_glowna, m_db, &m_atlas, atlas_layer, zakres, &brak_warstwy);
+  if (brak_warstwy) {
+    powiedz(msg_brak_warstwy_atlasu(atlas_layer));
+    BitBtn1->setEnabled(true);
+    BitBtn2->setText("Anuluj");
+    BitBtn2->setProperty("Tag", 0);
+    return;
+  }
+  for (const auto& a : z.arkusze)
+    if (!z.szablony.count(a.id_sz)) {
+      std::optional<kit::report::report_template> t;
+      if (a.id_sz != 0) t = szablon ? szablon(a.id_sz) : szablon_druku(a.id_sz, this);
+      z.szablony[a.id_sz] = std::move(t);
+    }
+  z.serwer = !session().lokalnie;
+  if (const auto d = kit::json::parse_iso8601(QDateTime::currentDateTime().toString(Qt::ISODate).toStdString())) z.dzis = *d;
+  const miejsca_stylow style = m_atlas.fgis ? m_atlas.fgis->style : miejsca_stylow_programu();
+  const int kolor =
+      kit::io::ini_file::load(std::filesystem::path(dir_user) / "opcje.ini").read_int("Atlas", "color_obw", 65535);
+  z.wyglad = [style, kolor](mapa_projektu& mp, double skala) {
+    wczytaj_stylizacje(mp.kontekst_mapy(), mp, "Dira", 0, false, {}, style);
+    wyglad_arkusza(mp.scena(), skala, kolor);
+  };
+  z.postep = [this](int k, int n, const std::string& nr, etap_pdf e) {
+    QMetaObject::invokeMethod(this, [this, k, n, nr, e] { postep(k, n, nr, e); }, Qt::QueuedConnection);
+  };
+  const kontekst_watku kw(session());
+  const auto plik = m_db.db().file();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (plik.empty()) {
+    // A served project has no file for a second connection: the run goes on this thread, its
+    // progress told at once.
+    m_na_watku_glownym = true;
+    z.postep = [this](int k, int n, const std::string& nr, etap_pdf e) {
+      postep(k, n, nr, e);
+      QApplication::processEvents();
+    };
+    wynik = generuj_pdfy(kw.w_polaczeniu(m_db), z, przerwij);
+    m_na_watku_glownym = false;
+    timer_end.start();
+    return;
+  }
+  m_watek = QThread::create([this, z, kw, plik] {
+    // The worker's own connection: a connection stays on the thread that opened it.
+    auto db = kit::db::store::open(plik, model_projektu(), {.create = false});
+    if (!db) return;
+    wynik = generuj_pdfy(kw.w_polaczeniu(**db), z, przerwij);
+  });
+  connect(m_watek, &QThread::finished, this, [this] {
+    m_watek->deleteLater();
+    m_watek = nullptr;
+    timer_end.start();
+  });
+  m_watek->start();
+}
+
+void Tatlas_pdfy_dlg::BitBtn2Click() {
+  if (w_toku()) {
+    przerwij = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void Tatlas_pdfy_dlg::reject() { BitBtn2Click(); }
+
+void Tatlas_pdfy_dlg::done(int r) {
+  if (w_toku()) {
+    przerwij = true;
+    return;
+  }
+  QDialog::done(r);
+}
+
+void Tatlas_pdfy_dlg::timer_endTimer() {
+  QApplication::restoreOverrideCursor();
+  // The tab shows the stored PDFs as they are now (its own map was never the run's).
+  m_atlas.odswiez_dokumenty();
+  if (!wynik.bez_szablonu.empty()) {
+    QString s;
+    for (const auto& n : wynik.bez_szablonu) s += (s.isEmpty() ? "" : ", ") + QString::fromStdString(n);
+    powiedz(QString::fromUtf8("Nie mogę pobrać szablonu - bez nowego PDF-u pozostały mapy: ") + s);
+  }
+  if (wynik.bledy_zapisu > 0) powiedz(QString::fromUtf8(msg_blad_zapisu_dokumentu));
+  if (przerwij) {
+    BitBtn1->setEnabled(true);
+    BitBtn2->setText("Anuluj");
+    BitBtn2->setProperty("Tag", 0);
+    return;
+  }
+  ok = true;
+  accept();
+}
+
+}  // namespace dira
