@@ -33,20 +33,7 @@ Tatlas_pdfy_dlg::Tatlas_pdfy_dlg(Tgis_frame& glowna, kit::db::store& db, Tatlas_
   setObjectName("Tatlas_pdfy_dlg");
   setWindowTitle("PDF");
   auto* l = new QVBoxLayout(this);
-  auto* g = new QGroupBox("Zakres:", this);
-  auto* lz = new QVBoxLayout(g);
-  const auto radio = [&](QRadioButton*& r, const char* n, const char* t) {
-    r = new QRadioButton(QString::fromUtf8(t), g);
-    r->setObjectName(n);
-    lz->addWidget(r);
-  };
-  radio(rb_0, "rb_0", "bieżąca ramka");
-  radio(rb_3, "rb_3", "ramki zaznaczone na liście");
-  radio(rb_2, "rb_2", "ramki zaznaczone na mapie");
-  radio(rb_1, "rb_1", "wszystkie");
-  rb_0->setChecked(true);
-  podpis_biezacej(rb_0, &m_atlas);
-  l->addWidget(g);
+  l->addWidget(grupa_zakresu(this, &m_atlas, rb_0, rb_1, rb_2, rb_3));
   pb1 = new QProgressBar(this);
   pb1->setObjectName("pb1");
   pb1->setValue(0);
@@ -54,15 +41,7 @@ Tatlas_pdfy_dlg::Tatlas_pdfy_dlg(Tgis_frame& glowna, kit::db::store& db, Tatlas_
   lb_1 = new QLabel(this);
   lb_1->setObjectName("lb_1");
   l->addWidget(lb_1);
-  auto* lb = new QHBoxLayout;
-  lb->addStretch();
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  lb->addWidget(BitBtn1);
-  lb->addWidget(BitBtn2);
-  l->addLayout(lb);
+  przyciski_dialogu(this, l, BitBtn1, BitBtn2);
   connect(BitBtn1, &QPushButton::clicked, this, &Tatlas_pdfy_dlg::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &Tatlas_pdfy_dlg::BitBtn2Click);
   timer_end.setSingleShot(true);
@@ -90,15 +69,10 @@ void Tatlas_pdfy_dlg::postep(int k, int n, const std::string& nr, etap_pdf e) {
 
 void Tatlas_pdfy_dlg::BitBtn1Click() {
   if (w_toku()) return;
-  BitBtn1->setEnabled(false);
-  BitBtn2->setText("Przerwij");
-  BitBtn2->setProperty("Tag", 1);
+  stan_przebiegu(BitBtn1, BitBtn2, true);
   przerwij = false;
   wynik = {};
-  const zakres_arkuszy zakres = rb_1->isChecked()   ? zakres_arkuszy::wszystkie
-                                : rb_2->isChecked() ? zakres_arkuszy::na_mapie
-                                : rb_3->isChecked() ? zakres_arkuszy::na_liscie
-                                                    : zakres_arkuszy::biezaca;
+  const zakres_arkuszy zakres = zakres_grupy(rb_1, rb_2, rb_3);
   zlecenie_pdfow z;
   z.atlas = atlas_layer.mid(6).toStdString();
   // The scope and the templates are taken now, on this thread: the task only prints.
@@ -106,10 +80,7 @@ void Tatlas_pdfy_dlg::BitBtn1Click() {
   z.arkusze = arkusze_zakresu(m_glowna, m_db, &m_atlas, atlas_layer, zakres, &brak_warstwy);
   if (brak_warstwy) {
     powiedz(msg_brak_warstwy_atlasu(atlas_layer));
-    BitBtn1->setEnabled(true);
-    BitBtn2->setText("Anuluj");
-    BitBtn2->setProperty("Tag", 0);
-    return;
+    return stan_przebiegu(BitBtn1, BitBtn2, false);
   }
   for (const auto& a : z.arkusze)
     if (!z.szablony.count(a.id_sz)) {
@@ -187,12 +158,7 @@ void Tatlas_pdfy_dlg::timer_endTimer() {
     powiedz(QString::fromUtf8("Nie mogę pobrać szablonu - bez nowego PDF-u pozostały mapy: ") + s);
   }
   if (wynik.bledy_zapisu > 0) powiedz(QString::fromUtf8(msg_blad_zapisu_dokumentu));
-  if (przerwij) {
-    BitBtn1->setEnabled(true);
-    BitBtn2->setText("Anuluj");
-    BitBtn2->setProperty("Tag", 0);
-    return;
-  }
+  if (przerwij) return stan_przebiegu(BitBtn1, BitBtn2, false);
   ok = true;
   accept();
 }

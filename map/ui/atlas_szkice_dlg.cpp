@@ -65,18 +65,53 @@ std::vector<wiersz_arkusza> arkusze_zakresu(Tgis_frame& glowna, kit::db::store& 
   });
 }
 
-void podpis_biezacej(QRadioButton* rb_0, const Tatlas_frame* atlas) {
+QGroupBox* grupa_zakresu(QWidget* d, const Tatlas_frame* atlas, QRadioButton*& rb_0, QRadioButton*& rb_1,
+                         QRadioButton*& rb_2, QRadioButton*& rb_3) {
+  auto* g = new QGroupBox("Zakres:", d);
+  g->setObjectName("gb_4");
+  auto* lz = new QVBoxLayout(g);
+  const auto radio = [&](QRadioButton*& r, const char* n, const char* t) {
+    r = new QRadioButton(QString::fromUtf8(t), g);
+    r->setObjectName(n);
+    lz->addWidget(r);
+  };
+  radio(rb_0, "rb_0", "bieżąca ramka");
+  radio(rb_3, "rb_3", "ramki zaznaczone na liście");
+  radio(rb_2, "rb_2", "ramki zaznaczone na mapie");
+  radio(rb_1, "rb_1", "wszystkie");
+  rb_0->setChecked(true);
   if (atlas && atlas->view)
     if (const auto* it = atlas->view->currentItem(); it && !it->text(0).isEmpty())
       rb_0->setText(rb_0->text() + " (" + it->text(0) + ")");
+  return g;
 }
 
-zakres_arkuszy Tatlas_szkice_dlg::zakres() const {
+zakres_arkuszy zakres_grupy(const QRadioButton* rb_1, const QRadioButton* rb_2, const QRadioButton* rb_3) {
   if (rb_1->isChecked()) return zakres_arkuszy::wszystkie;
   if (rb_2->isChecked()) return zakres_arkuszy::na_mapie;
   if (rb_3->isChecked()) return zakres_arkuszy::na_liscie;
   return zakres_arkuszy::biezaca;
 }
+
+void przyciski_dialogu(QWidget* d, QBoxLayout* l, QPushButton*& ok, QPushButton*& anuluj) {
+  auto* lb = new QHBoxLayout;
+  lb->addStretch();
+  ok = new QPushButton("OK", d);
+  ok->setObjectName("BitBtn1");
+  anuluj = new QPushButton("Anuluj", d);
+  anuluj->setObjectName("BitBtn2");
+  lb->addWidget(ok);
+  lb->addWidget(anuluj);
+  l->addLayout(lb);
+}
+
+void stan_przebiegu(QPushButton* ok, QPushButton* anuluj, bool w_toku) {
+  ok->setEnabled(!w_toku);
+  anuluj->setText(w_toku ? "Przerwij" : "Anuluj");
+  anuluj->setProperty("Tag", w_toku ? 1 : 0);
+}
+
+zakres_arkuszy Tatlas_szkice_dlg::zakres() const { return zakres_grupy(rb_1, rb_2, rb_3); }
 
 std::filesystem::path Tatlas_szkice_dlg::plik_szkicu() { return std::filesystem::path(dir_user) / "tmp" / "szkic_tmp.png"; }
 
@@ -89,19 +124,7 @@ Tatlas_szkice_dlg::Tatlas_szkice_dlg(Tgis_frame& glowna, kit::db::store& db, Tat
   hosty.geoportal = geoportal_adres;
   hosty.cache = std::filesystem::path(dir_user) / "tile_cache";
   auto* l = new QVBoxLayout(this);
-  gb_4 = new QGroupBox("Zakres:", this);
-  gb_4->setObjectName("gb_4");
-  auto* lz = new QVBoxLayout(gb_4);
-  const auto radio = [&](QRadioButton*& r, const char* n, const char* t) {
-    r = new QRadioButton(QString::fromUtf8(t), gb_4);
-    r->setObjectName(n);
-    lz->addWidget(r);
-  };
-  radio(rb_0, "rb_0", "bieżąca ramka");
-  radio(rb_3, "rb_3", "ramki zaznaczone na liście");
-  radio(rb_2, "rb_2", "ramki zaznaczone na mapie");
-  radio(rb_1, "rb_1", "wszystkie");
-  rb_0->setChecked(true);
+  gb_4 = grupa_zakresu(this, id_ob > 0 ? nullptr : m_atlas, rb_0, rb_1, rb_2, rb_3);
   l->addWidget(gb_4);
 
   auto* g = new QGroupBox("Ustawienia:", this);
@@ -135,15 +158,7 @@ Tatlas_szkice_dlg::Tatlas_szkice_dlg(Tgis_frame& glowna, kit::db::store& db, Tat
   pb1->setObjectName("pb1");
   pb1->setValue(0);
   l->addWidget(pb1);
-  auto* lb = new QHBoxLayout;
-  lb->addStretch();
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  lb->addWidget(BitBtn1);
-  lb->addWidget(BitBtn2);
-  l->addLayout(lb);
+  przyciski_dialogu(this, l, BitBtn1, BitBtn2);
   connect(BitBtn1, &QPushButton::clicked, this, &Tatlas_szkice_dlg::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &Tatlas_szkice_dlg::BitBtn2Click);
   timer_end.setSingleShot(true);
@@ -154,7 +169,6 @@ Tatlas_szkice_dlg::Tatlas_szkice_dlg(Tgis_frame& glowna, kit::db::store& db, Tat
     accept();
   });
 
-  if (id_ob <= 0) podpis_biezacej(rb_0, m_atlas);
   auto& o = opcje_sesji();
   cx_druk_skala->setChecked(o.czytaj(opc::atlas_szkic_druk_skala, uid()));
   cx_serwer->setCurrentIndex(std::clamp(o.czytaj(opc::atlas_szkic_serwer, uid()), 0, cx_serwer->count() - 1));
@@ -183,19 +197,12 @@ std::unique_ptr<kit::gis::layer> Tatlas_szkice_dlg::init_gis() {
 
 void Tatlas_szkice_dlg::BitBtn1Click() {
   if (id_ob > 0) return jeden_szkic();
-  BitBtn1->setEnabled(false);
-  BitBtn2->setText("Przerwij");
-  BitBtn2->setProperty("Tag", 1);
+  stan_przebiegu(BitBtn1, BitBtn2, true);
   przerwij = false;
   m_w_toku = true;
   const bool zrobione = gen_szkice();
   m_w_toku = false;
-  if (przerwij || !zrobione) {
-    BitBtn1->setEnabled(true);
-    BitBtn2->setText("Anuluj");
-    BitBtn2->setProperty("Tag", 0);
-    return;
-  }
+  if (przerwij || !zrobione) return stan_przebiegu(BitBtn1, BitBtn2, false);
   timer_end.start();
 }
 

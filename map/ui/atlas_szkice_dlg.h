@@ -13,6 +13,7 @@
 #include "kit/report/template.h"
 #include "map/szkice_atlasu.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -34,8 +35,15 @@ enum class zakres_arkuszy { biezaca = 0, wszystkie = 1, na_mapie = 2, na_liscie 
 /// main map has no such layer.
 std::vector<wiersz_arkusza> arkusze_zakresu(Tgis_frame& glowna, kit::db::store& db, const Tatlas_frame* atlas,
                                             const QString& atlas_layer, zakres_arkuszy z, bool* brak_warstwy = nullptr);
-/// The caption of "bieżąca ramka" with the current sheet's number.
-void podpis_biezacej(QRadioButton* rb_0, const Tatlas_frame* atlas);
+/// The group "Zakres:" of the sketch and PDF runs: "bieżąca ramka" (chosen, with the current
+/// sheet's number), "ramki zaznaczone na liście", "ramki zaznaczone na mapie", "wszystkie".
+QGroupBox* grupa_zakresu(QWidget* d, const Tatlas_frame* atlas, QRadioButton*& rb_0, QRadioButton*& rb_1,
+                         QRadioButton*& rb_2, QRadioButton*& rb_3);
+zakres_arkuszy zakres_grupy(const QRadioButton* rb_1, const QRadioButton* rb_2, const QRadioButton* rb_3);
+/// "OK" and "Anuluj" at the dialog's foot.
+void przyciski_dialogu(QWidget* d, QBoxLayout* l, QPushButton*& ok, QPushButton*& anuluj);
+/// A run in progress: "OK" off and "Anuluj" become "Przerwij" (tag 1); back when it ends.
+void stan_przebiegu(QPushButton* ok, QPushButton* anuluj, bool w_toku);
 
 class Tatlas_szkice_dlg : public QDialog {
  public:
