@@ -18,7 +18,9 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "kit/json/doc.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/io/process.h"
 #include "map/opcje_wpisy.h"
@@ -238,8 +240,12 @@ TEST_F(AtlasSzkicePdfy, PdfsOnAWorkerPrzerwijAndTheFiveSaveItems) {
   EXPECT_NE(test::page_text(jeden, 1).find("NR:1"), std::string::npos);
 
   // Separate files: sheets 1 and 3 of one parcel give two files.
-  for (int nr : {1, 3})
-    m_db->execute("update Obj set Attr=json_set(Attr, '$.idDzialki', '146518_8.0003.12/4') where id=?", {id_arkusza(nr)});
+  for (int nr : {1, 3}) {
+    auto a = kit::json::doc::parse(var_txt(wiersz("Obj", id_arkusza(nr))["Attr"]));
+    ASSERT_TRUE(a);
+    json_ustaw("idDzialki", &*a, std::string("146518_8.0003.12/4"));
+    ASSERT_TRUE(m_db->update_field("Obj", id_arkusza(nr), "Attr", a->write()));
+  }
   tab->zaladuj_tr();
   arkusz(1)->setCheckState(0, Qt::Checked);
   arkusz(3)->setCheckState(0, Qt::Checked);
