@@ -61,6 +61,17 @@ std::string jedna_linia(const std::string& v) {
   return out;
 }
 
+// A value's own line breaks end their lines as every line of the file does.
+std::string crlf(const std::string& v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n') continue;
+    if (v[i] == '\n' || v[i] == '\r') out += "\r\n";
+    else out += v[i];
+  }
+  return out;
+}
+
 std::string cudzyslow(const std::string& v) {
   std::string out = "\"";
   for (char c : v) {
@@ -408,7 +419,7 @@ kit::result<wynik_eksportu_rcn> eksportuj_rcn(format_eksportu_rcn f, kit::db::st
       csv->row(wiersz_csv_rcn(*t, s, miejsce ? miejsce(t->id) : miejsce_transakcji{}, u));
     } else {
       if (w.zapisane == 0) txt->line(naglowek_txt_rcn());
-      for (const auto& l : linie_txt_rcn(*t, s, u)) txt->line(l);
+      for (const auto& l : linie_txt_rcn(*t, s, u)) txt->line(crlf(l));
     }
     ++w.zapisane;
   }

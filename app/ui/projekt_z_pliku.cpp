@@ -48,8 +48,11 @@ interfejs_importu interfejs(Tmainfrm& okno) {
 
 /// The GML file read into a project of its own.
 bool gml_bez_projektu(Tmainfrm& okno, const przelaczniki& p, const std::filesystem::path& plik) {
-  const bool ok =
-      wczytaj_gml_bezposrednio(okno.proj(), okno.dir_user(), {plik, false, false, p.xy == "1", p.rcn == "1"}, interfejs(okno)).ok;
+  // A price-register file is read as one, so that its objects' links find their targets.
+  const bool ok = wczytaj_gml_bezposrednio(okno.proj(), okno.dir_user(),
+                                           {plik, plik_rejestru_cen(plik), false, p.xy == "1", p.rcn == "1"},
+                                           interfejs(okno))
+                      .ok;
   if (okno.proj().otwarty()) okno.po_otwarciu();
   okno.ustaw_caption_programu();
   return ok;
@@ -119,7 +122,8 @@ bool otworz_z_wiersza(Tmainfrm& okno, const przelaczniki& p, const std::string& 
     case plan_otwarcia::rodzaj::rejestr_cen: importuj_do_rejestru_cen(okno.ramki(), plan.plik); return true;
     case plan_otwarcia::rodzaj::import_gml:
       if (!okno.db_open(plan.plik, false)) return false;
-      wczytaj_gml(okno.proj(), {plan.zrodlo, false, false, p.xy == "1", p.rcn == "1"}, interfejs(okno));
+      wczytaj_gml(okno.proj(), {plan.zrodlo, plik_rejestru_cen(plan.zrodlo), false, p.xy == "1", p.rcn == "1"},
+                  interfejs(okno));
       okno.ustaw_caption_programu();
       return true;
   }

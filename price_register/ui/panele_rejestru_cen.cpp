@@ -21,7 +21,8 @@ constexpr const char* panel_projektu = "pnl_rcw_projekt";
 void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& dir_user, czytanie_gml czytaj_gml,
                                pobieranie_uldk uldk) {
   ramki.dodaj(zakladka_okna{.nazwa = "dock_rcw", .tytul = "Rejestr cen ", .kolejnosc = 70, .tylko_pelna = true});
-  ramki.dodaj(panel_okna{.nazwa = panel_pelny, .tytul = "RCiWN", .zakladka = "dock_rcw"});
+  // The register's own list in front: a price-register file read in goes there.
+  ramki.dodaj(panel_okna{.nazwa = panel_pelny, .tytul = "RCiWN", .zakladka = "dock_rcw", .na_wierzchu = true});
   auto* f = new Trcw_new_frame(dir_user, rozmowa_programu(nullptr));
   f->czytaj_gml = std::move(czytaj_gml);
   if (ramki.bez_ramek()) {
@@ -41,7 +42,11 @@ void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path
     delete f;
   if (ramki.bez_ramek()) return;
   // The project's own transactions, read again at each opening.
-  ramki.dodaj(panel_okna{.nazwa = panel_projektu, .tytul = "Rejestr cen", .zakladka = "dock_rcw"});
+  ramki.dodaj(panel_okna{.nazwa = panel_projektu,
+                         .tytul = "Rejestr cen",
+                         .zakladka = "dock_rcw",
+                         .miejsce = miejsce_panelu::karta,
+                         .wzgledem = panel_pelny});
   auto* p = new Trcw_frame(dir_user, rozmowa_programu(nullptr));
   p->pobierz_z_uldk = std::move(uldk);
   p->pokaz_na_mapie = [&ramki, mapa = mapa_listy([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); })](

@@ -567,6 +567,8 @@ void Trcw_new_frame::showEvent(QShowEvent* e) {
   if (m_wysokosc_ustawiona) return;
   m_wysokosc_ustawiona = true;
   ustaw_wysokosc_siatki(height());
+  // The map and the report share the lower half alike: the report's page would take it all.
+  if (auto* dol = findChild<QSplitter*>("cxSplitter2")) dol->setSizes({width() / 2, width() / 2});
 }
 
 int64_t Trcw_new_frame::biezacy_id() const {

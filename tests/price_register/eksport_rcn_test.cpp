@@ -219,8 +219,9 @@ TEST_F(EksportRcn, TextFileHasTheTransactionLineAndItsBlocks) {
   const auto cel = dir / "eksport.txt";
   ASSERT_TRUE(eksport(format_eksportu_rcn::txt, cel, {ids[0]}));
   const auto linie = uruchom("iconv -f cp1250 -t utf-8 '" + cel.string() + "'");
-  // CR LF ends every line.
-  EXPECT_EQ(linie.find("\r\n"), linie.find('\n') - 1);
+  // CR LF ends every line, a description's own lines too.
+  for (size_t i = linie.find('\n'); i != std::string::npos; i = linie.find('\n', i + 1))
+    EXPECT_EQ(linie[i - 1], '\r') << i;
   const auto r = csv_pythona(cel, ';');
   ASSERT_GE(r.size(), 2u);
   EXPECT_EQ(r[0], (std::vector<std::string>{"id. transakcji", "cena", "rodzaj rynku", "rodzaj transakcji",
@@ -228,7 +229,7 @@ TEST_F(EksportRcn, TextFileHasTheTransactionLineAndItsBlocks) {
   EXPECT_EQ(r[1], (std::vector<std::string>{"1412/2024/1", "612000", "wtórny", "wolny rynek", "osoba fizyczna",
                                             "Skarb Państwa", "12000.5"}));
   for (const char* l : {"\r\nNieruchomość 1/2\r\n", "\r\nNieruchomość 2/2\r\n",
-                        "\r\nOpis: Dom \"pod lipą\"; ogród\nz sadem\r\n", "\r\nPow.: 0.1234\r\n",
+                        "\r\nOpis: Dom \"pod lipą\"; ogród\r\nz sadem\r\n", "\r\nPow.: 0.1234\r\n",
                         "\r\nRodzaj budynku: budynek mieszkalny\r\n", "\r\nFunkcja: mieszkalna\r\n",
                         "\r\nLOKALE:\r\n--------------\r\nID: 141201_1.0001.200.1_BUD.7_LOK\r\n"})
     EXPECT_NE(linie.find(l), std::string::npos) << l;

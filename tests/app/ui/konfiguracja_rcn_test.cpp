@@ -125,6 +125,26 @@ TEST_F(KonfiguracjaRcn, TheFullProgramsPriceRegisterTakesTheRcnFileOfTheCommandL
   EXPECT_NE(okno.fgis(), nullptr);
 }
 
+// The RCN file given alone on the command line of the full program makes a project of its own,
+// read as a price-register file: its links find their objects, and the panel "Rejestr cen"
+// lists the project's two transactions with a property and every property's parcels.
+TEST_F(KonfiguracjaRcn, AnRcnFileOpenedAsAProjectIsListedInTheProjectsRegister) {
+  const auto gml = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2021.gml";
+  Tmainfrm okno(konf());
+  ustaw_importer_gml({});  // on this thread, without the import window
+  auto* f = okno.ramki().znajdz<Trcw_frame>("frcw");
+  ASSERT_NE(f, nullptr);
+  const std::string par = zbuduj_parametry({gml.string()});
+  ASSERT_TRUE(otworz_z_wiersza(okno, czytaj_przelaczniki(par), par));
+  ASSERT_TRUE(okno.proj().otwarty());
+  EXPECT_EQ(f->projekt(), okno.proj().Database());
+  ASSERT_EQ(f->wiersze().size(), 2u);
+  EXPECT_EQ(f->wiersze()[0].idt, "1412/2023/1");
+  EXPECT_EQ(f->wiersze()[0].idd, "141201_1.0001.123/4");
+  EXPECT_EQ(f->wiersze()[1].idd, "141200_1.0003.7, 141205_2.0004.8");
+  EXPECT_FALSE(session().wersja_rcn);
+}
+
 // "Importuj GML" of a price-register file into an open project: the transactions go into the
 // register's own working file and its tab comes forward; the project gets none of the file's
 // objects (they were links to nothing there). Another file still goes into the project.
