@@ -3,7 +3,7 @@
 // reads the list; BM_zakladka_rcn loads it into the tab's grid and map (offscreen). Goal: under
 // 5 s for the tab (1.1 s; the list alone 0.6 s). Printed: the transactions listed and those on
 // the map. BM_eksport_csv writes 10,000 of them as CSV ("Eksport zaznaczonych wierszy"); goal:
-// under 3 s.
+// under 3 s (0.45 s).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
