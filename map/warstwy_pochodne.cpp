@@ -338,12 +338,22 @@ wynik_uzupelnienia uzupelnij_uzytki(const kontekst& k, mapa_warstwy& mapa) {
     }
   }
 
+  // The map draws a contour by its symbol code: a new one takes the code the class's contours
+  // mostly carry, so that it looks like its neighbours.
+  std::string kod;
+  if (const auto r = db->execute_list(
+          "select kod from obj where typ=? and kod is not null and kod<>'' group by kod order by count(*) desc, kod",
+          {std::string(warstwa_uzytkow)});
+      r && !r->rows.empty())
+    kod = var_txt(r->rows[0][0]);
+
   operacja_wierszy op(*db, "Uzupełnienie konturów użytków", k.lokalnie);
   for (const auto& n : nowe) {
     auto r = db->new_record("Obj");
     r["Typ"] = std::string(warstwa_uzytkow);
     r["Visible"] = true;
     r["Etykieta"] = n.ozu;
+    if (!kod.empty()) r["Kod"] = kod;
     auto a = kit::json::doc::object();
     kodek(k).ustaw(a, czlon_rej::ofu, n.ozu);
     r["Attr"] = a.write();

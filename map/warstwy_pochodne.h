@@ -121,8 +121,9 @@ struct wynik_uzupelnienia {
 
 /// For each parcel whose area the land-use contours leave uncovered by more than 0.4 m² (or do
 /// not touch at all), new land-use contours cut from the classification contours over the gap,
-/// each with OFU = the classification's OZU, a label of the same text and an identifier of its
-/// own; slivers under 0.01 m² are left out. One operation with its undo group.
+/// each with OFU = the classification's OZU, a label of the same text, an identifier of its own
+/// and the symbol code most contours of the project carry; slivers under 0.01 m² are left out.
+/// One operation with its undo group.
 wynik_uzupelnienia uzupelnij_uzytki(const kontekst& k, mapa_warstwy& mapa);
 
 }  // namespace dira

@@ -22,12 +22,14 @@
 #include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/layer.h"
 #include "kit/io/ini.h"
+#include "map/opcje_wpisy.h"
 #include "map/powiazania_punktow.h"
 #include "map/transformacja_warstw.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/warstwy_pochodne.h"
+#include "model/opcje.h"
 #include "model/srv_rekordy.h"
 #include "model/zaznaczenia.h"
 
@@ -283,6 +285,8 @@ bool Ttrans_dlg::transformacja() {
   const int kod = std::atoi(cel.c_str());
   m_f.zablokuj();
   for (const auto& n : nazwy) {
+    // The layer's system is kept with the project, so that it is read in it when opened again.
+    if (kod > 0) opcje_sesji().ustaw(opc::warstwa_epsg, kod, u8(n));
     m_f.refresh_layer(u8(n), 0);
     if (auto* l = m_f.warstwa(n); l && kod > 0)
       if (const auto cs = gis::coord_system::by_epsg(kod)) l->cs = *cs;

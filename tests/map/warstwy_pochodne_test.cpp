@@ -351,6 +351,11 @@ TEST(UzupelnienieUzytkow, county_with_five_contours_deleted_gets_shapelys_gaps_w
     }
   ASSERT_EQ(usunietych, 5);
   const int64_t przed = ile(db, "EGB_KonturUzytkuGruntowego");
+  // The symbol code the county's contours carry, so that the new ones are drawn alike.
+  const auto kody = db.execute_list("select distinct kod from obj where typ='EGB_KonturUzytkuGruntowego'");
+  ASSERT_EQ(kody->rows.size(), 1u);
+  const std::string kod = var_txt(kody->rows[0][0]);
+  ASSERT_FALSE(kod.empty());
   const int64_t max_id = var_int(db.execute_list("select max(id) from obj")->rows[0][0]);
   test::mapa_z_projektu mapa(db);
   const auto w = uzupelnij_uzytki(p.k(), mapa);
@@ -362,6 +367,7 @@ TEST(UzupelnienieUzytkow, county_with_five_contours_deleted_gets_shapelys_gaps_w
     if (r.id <= max_id) continue;
     EXPECT_EQ(attr(r, "OFU"), var_txt(r["Etykieta"]));
     EXPECT_FALSE(var_txt(r["GML_Id"]).empty());
+    EXPECT_EQ(var_txt(r["Kod"]), kod);
     gml.insert(var_txt(r["GML_Id"]));
     nasze.push_back({attr(r, "OFU"), obj_to_shp(r)->area()});
   }

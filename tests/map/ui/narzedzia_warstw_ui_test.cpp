@@ -1,6 +1,6 @@
 // The small dialogs of the tools menu's layers: "Opisy do działek" against recorded answers of
 // the account server's document list on 127.0.0.1, "Log operacji" with a long log, and
-// "Warstwa klasoużytków".
+// "Warstwa klasoużytków", and "Transformacja współrzędnych" on a map frame.
 
 #include "map/ui/narzedzia_warstw_ui.h"
 
@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -18,7 +19,15 @@
 #include <mutex>
 
 #include "../../kit/net/local_server.h"
+#include "common/konwersje.h"
 #include "kit/db/rest_https.h"
+#include "kit/gis/layer.h"
+#include "kit/io/ini.h"
+#include "map/opcje_wpisy.h"
+#include "map/ui/tgis_frame.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
 
 namespace dira {
 namespace {
@@ -194,6 +203,84 @@ TEST(WarstwaKlasouzytkow, ok_answers_with_the_labels_choice_and_cancel_builds_no
   d.exec();
   EXPECT_FALSE(d.ok);
   EXPECT_TRUE(d.cx_etykiety->isChecked()) << "not kept between runs";
+}
+
+
+/// A project in PL-2000 zone 7 with one parcel, on a map frame.
+class TransformacjaUi : public test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
+    opcje_sesji().ustaw_str(miejsce_opcji::projekt, "EPSG", "2178");
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["Visible"] = true;
+    r["Attr"] = std::string("{}");
+    ustaw_tablice_obj(r, "X", {1e20, 1, 5792290, 5792300, 5792300, 5792290, 5792290});
+    ustaw_tablice_obj(r, "Y", {1e20, 1, 7478540, 7478540, 7478550, 7478550, 7478540});
+    id = m_db->add("Obj", r);
+    f.resize(900, 600);
+    f.init(m_db.get(), tryb_mapy::glowna);
+    f.wczytaj_mape(m_db.get(), 0);
+  }
+  void TearDown() override {
+    opcje_sesji().wyczysc();
+    maly_projekt::TearDown();
+  }
+  QListWidgetItem* pozycja(Ttrans_dlg& d, const QString& n) {
+    const auto l = d.cx_w->findItems(n, Qt::MatchExactly);
+    return l.isEmpty() ? nullptr : l.front();
+  }
+  int64_t id = 0;
+  Tgis_frame f;
+};
+
+TEST_F(TransformacjaUi, nothing_checked_a_no_and_a_yes_and_the_target_kept_however_it_closes) {
+  std::vector<QString> komunikaty, pytania;
+  bool tak = false;
+  const auto x_przed = tablica_obj(wiersz("Obj", id), "X");
+  {
+    Ttrans_dlg d(f, m_dir.path());
+    d.informacja = [&](const QString& t) { komunikaty.push_back(t); };
+    d.pytanie = [&](const QString& t) {
+      pytania.push_back(t);
+      return tak;
+    };
+    EXPECT_EQ(d.cx_u->currentIndex(), 0) << "no choice kept yet";
+    ASSERT_EQ(d.cx_u->count(), 11);
+    auto* it = pozycja(d, "EGB_DzialkaEwidencyjna");
+    ASSERT_TRUE(it);
+    EXPECT_EQ(it->checkState(), Qt::Unchecked);
+    d.BitBtn1Click();
+    EXPECT_EQ(komunikaty, std::vector<QString>{"Brak warstw do transformacji!"});
+    d.btn_allClick();
+    EXPECT_EQ(it->checkState(), Qt::Checked);
+    d.cx_u->setCurrentIndex(4);
+    d.BitBtn1Click();
+    ASSERT_EQ(pytania.size(), 1u);
+    EXPECT_EQ(pytania[0].toStdString(), "Wykonać transformację na układ \"1992 (EPSG: 2180)\" (liczba warstw: " +
+                                            std::to_string(d.cx_w->count()) + ")?");
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(tablica_obj(wiersz("Obj", id), "X"), x_przed) << "No changes nothing";
+    tak = true;
+    d.BitBtn1Click();
+    EXPECT_TRUE(d.ok);
+    const auto x = tablica_obj(wiersz("Obj", id), "X");
+    ASSERT_EQ(x.size(), x_przed.size());
+    EXPECT_NEAR(x[2], 489973, 10) << "northings of PL-1992 about here";
+    auto* l = f.warstwa(QStringLiteral("EGB_DzialkaEwidencyjna"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->cs.epsg(), 2180);
+    EXPECT_EQ(opcje_sesji().czytaj(opc::warstwa_epsg, std::string("EGB_DzialkaEwidencyjna")), 2180)
+        << "kept for the next opening";
+  }
+  EXPECT_EQ(kit::io::ini_file::load(m_dir / "opcje.ini").read_int("Trans", "u", -1), 4);
+  Ttrans_dlg d(f, m_dir.path());
+  EXPECT_EQ(d.cx_u->currentIndex(), 4);
+  d.cx_u->setCurrentIndex(7);
+  d.reject();
+  EXPECT_EQ(kit::io::ini_file::load(m_dir / "opcje.ini").read_int("Trans", "u", -1), 7) << "kept after Anuluj";
 }
 
 }  // namespace
