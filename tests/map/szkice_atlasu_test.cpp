@@ -16,6 +16,7 @@
 #include "../kit/net/local_server.h"
 #include "../registers/projekt_gml.h"
 #include "common/konwersje.h"
+#include "kit/io/process.h"
 #include "kit/gis/shape.h"
 #include "map/ramki_atlasu.h"
 #include "model/atlas.h"
@@ -54,6 +55,7 @@ TEST(SzkiceAtlasu, SketchSizesAsOneTable) {
       {"7 cm", std::nullopt, 1, 827, 1240, 30},
       {"10 cm", std::nullopt, 2, 1181, 1772, 40},
   };
+  test::temp_dir dir;
   for (const auto& p : tabela) {
     const double d = p.t ? dopasuj_pole(pole_z_szablonu(*p.t)).szer : srednica_rozmiaru(p.rozmiar);
     const int bok = bok_mapy_szkicu(d);
@@ -61,8 +63,12 @@ TEST(SzkiceAtlasu, SketchSizesAsOneTable) {
     QImage mapa(bok, bok, QImage::Format_ARGB32);
     mapa.fill(Qt::green);
     const QImage s = kompozycja_szkicu(mapa, "Szkic 1:10000", wysokosc_podpisu(d));
-    EXPECT_EQ(s.width(), p.bok) << p.co;
-    EXPECT_EQ(s.height(), p.wys) << p.co;
+    // The PNG as identify reads it.
+    const auto plik = dir.path() / "szkic.png";
+    ASSERT_TRUE(s.save(QString::fromStdString(plik.string()), "PNG"));
+    const auto r = kit::io::run(*kit::io::find_program("identify"), {"-format", "%w %h", plik.string()},
+                                std::chrono::minutes(1), true);
+    EXPECT_EQ(r.out, std::to_string(p.bok) + " " + std::to_string(p.wys)) << p.co;
     EXPECT_EQ(wysokosc_podpisu(d), p.podpis) << p.co;
     // The disc holds the map; its corners outside the disc are transparent.
     const int c = (p.wys - p.bok) / 2 + static_cast<int>(std::nearbyint((p.wys - p.bok) / 12.0));
