@@ -178,7 +178,11 @@ std::string adres_tla(tlo_szkicu t, const std::string& geoportal) {
 std::unique_ptr<kit::gis::layer> warstwa_tla_szkicu(tlo_szkicu t, const hosty_szkicu& h, QString* blad) {
   if (t != tlo_szkicu::osm) {
     static const char* const nazwy[] = {"", "ortofoto", "ortofoto", "dodi_podkladowa", "dodi_topo", "dodi_bdot"};
-    return warstwa_ortofotomapy(adres_tla(t, h.geoportal), QString::fromLatin1(nazwy[static_cast<int>(t)]), blad);
+    const int i = static_cast<int>(t);
+    // The surveyor is told of the background by the caption chosen; the layer keeps its own name.
+    auto l = warstwa_ortofotomapy(adres_tla(t, h.geoportal), QString::fromUtf8(podpisy_tla[i]), blad);
+    if (l) l->name = l->caption = QString::fromLatin1(nazwy[i]);
+    return l;
   }
   kit::gis::tiles_definition d;
   d.name = nazwa_osm_web;

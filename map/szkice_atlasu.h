@@ -65,8 +65,14 @@ int wysokosc_podpisu(double szer_m);
 /// caption between and the letter N at its foot, W × Round(1.5 W), transparent where white.
 QImage kompozycja_szkicu(const QImage& mapa, const QString& podpis, int wys_podpisu);
 
-/// The backgrounds of the sketch, in the order of the dialog's list.
+/// The backgrounds of the sketch, in the order of the dialog's list, and their captions.
 enum class tlo_szkicu { osm = 0, orto, orto_hires, podkladowa, topo, bdot };
+inline constexpr const char* podpisy_tla[] = {"OpenStreetMap",
+                                             "Ortofotomapa",
+                                             "Ortofotomapa HighRes",
+                                             "Dira podkładowa BDOO i BDOT10k",
+                                             "Dira topograficzna",
+                                             "Baza Danych Obiektów Topograficznych (BDOT10k)"};
 /// Where the backgrounds are fetched from (the program's settings; tests point them at
 /// 127.0.0.1) and how long a tile may take.
 struct hosty_szkicu {
@@ -77,8 +83,9 @@ struct hosty_szkicu {
 };
 /// The geoportal WMTS capabilities address of a background (not for OpenStreetMap).
 std::string adres_tla(tlo_szkicu t, const std::string& geoportal);
-/// The background layer; a service that cannot be read gives nothing and the reason in *blad
-/// (the sketch is then made without a background). OpenStreetMap tiles stay in the cache.
+/// The background layer; a service that cannot be read gives nothing and the reason, naming the
+/// background by its caption, in *blad (the sketch is then made without a background).
+/// OpenStreetMap tiles stay in the cache.
 std::unique_ptr<kit::gis::layer> warstwa_tla_szkicu(tlo_szkicu t, const hosty_szkicu& h, QString* blad = nullptr);
 
 /// The square map picture of the sketch: the background and the outlines (red, 28 twips) of an

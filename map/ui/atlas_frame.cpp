@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -449,6 +450,18 @@ void Tatlas_frame::zaladuj_dokument(QLabel* img, dokument_arkusza typ) {
   QImage obraz;
   obraz.loadFromData(QByteArray::fromStdString(*d));
   const int szer = std::max(200, img->parentWidget() ? img->parentWidget()->width() - 20 : 600);
+  if (typ == dokument_arkusza::szkic && !obraz.isNull()) {
+    // The sketch is transparent where white, for the sheet's paper: shown on white, whole.
+    QImage papier(obraz.size(), QImage::Format_RGB32);
+    papier.fill(Qt::white);
+    QPainter(&papier).drawImage(0, 0, obraz);
+    const int wys = std::max(200, img->parentWidget() ? img->parentWidget()->height() - 20 : 600);
+    img->setPixmap(QPixmap::fromImage(obraz.width() > szer || obraz.height() > wys
+                                          ? papier.scaled(szer, wys, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                          : papier));
+    tag = id_focused_mapy;
+    return;
+  }
   img->setPixmap(QPixmap::fromImage(obraz.width() > szer ? obraz.scaledToWidth(szer, Qt::SmoothTransformation) : obraz));
   tag = id_focused_mapy;
 }

@@ -33,12 +33,6 @@ namespace dira {
 namespace {
 
 const char* const skale[] = {"1:2500", "1:5000", "1:10000", "1:20000", "1:25000", "1:50000"};
-const char* const serwery[] = {"OpenStreetMap",
-                               "Ortofotomapa",
-                               "Ortofotomapa HighRes",
-                               "Dira podkładowa BDOO i BDOT10k",
-                               "Dira topograficzna",
-                               "Baza Danych Obiektów Topograficznych (BDOT10k)"};
 
 std::string uid() { return std::to_string(session().akt_user_id); }
 
@@ -141,7 +135,7 @@ Tatlas_szkice_dlg::Tatlas_szkice_dlg(Tgis_frame& glowna, kit::db::store& db, Tat
   f->addRow("", cx_druk_skala);
   cx_serwer = new QComboBox(g);
   cx_serwer->setObjectName("cx_serwer");
-  for (const char* s : serwery) cx_serwer->addItem(QString::fromUtf8(s));
+  for (const char* s : podpisy_tla) cx_serwer->addItem(QString::fromUtf8(s));
   f->addRow(QString::fromUtf8("Źródło mapy:"), cx_serwer);
   cx_zarys = new QComboBox(g);
   cx_zarys->setObjectName("cx_zarys");

@@ -147,6 +147,11 @@ TEST(SzkiceAtlasu, RecordedTilesEmptyBrokenAndSlowOnesLeaveBlankParts) {
     puszczony = true;
   }
   cv.notify_all();
+  // A geoportal service out of reach is told by the caption the surveyor chose.
+  h.geoportal = "http://127.0.0.1:1";  // no server there
+  QString blad;
+  EXPECT_FALSE(warstwa_tla_szkicu(tlo_szkicu::podkladowa, h, &blad));
+  EXPECT_TRUE(blad.contains(QString::fromUtf8("Dira podkładowa BDOO i BDOT10k"))) << blad.toStdString();
   srv.stop();
 }
 
