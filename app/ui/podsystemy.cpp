@@ -113,7 +113,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                              {.tuser_info = &okno.tuser_info, .pisownia = &pisownia(), .slownik = slownik_programu});
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona,
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
-  dodaj_ramke_atlasu(ramki);
+  dodaj_ramke_atlasu(ramki, [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); });
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
   // The register over the project asks the parcel service as the parcels' list does, the run
   // started as the dialog opens.

@@ -949,9 +949,10 @@ void Tatlas_frame::skorka(const kolory_skorki& k) {
   }
 }
 
-Tatlas_frame* dodaj_ramke_atlasu(rejestr_ramek& ramki) {
+Tatlas_frame* dodaj_ramke_atlasu(rejestr_ramek& ramki, std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij) {
   if (ramki.bez_ramek()) return nullptr;
   auto* f = new Tatlas_frame(ramki);
+  f->udostepnij = std::move(udostepnij);
   if (!ramki.dodaj({.nazwa = "fatlas", .panel = "pnl_atlas", .widget = f, .init = [f](kit::db::store& db) { f->init(&db); },
                     .ustaw_dane = {}, .zamykanie = [f] { f->init(nullptr); },
                     .skorka = [f](const kolory_skorki& k) { f->skorka(k); }})) {

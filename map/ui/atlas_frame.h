@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ class Tatlas_frame : public QWidget {
   std::function<int64_t(const std::string& plik, const std::string& nazwa)> do_operatu;
   /// The folder last chosen for separate files.
   QString dir_exp;
+  /// Shares the project with a worker's own connection while the result is held (the PDF run).
+  std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij;
   void mnu_ramka_dodClick();
   void mnu_ramka_delClick();
   void mnu_atlas_delClick();
@@ -183,7 +186,10 @@ class Tatlas_frame : public QWidget {
   QPointer<QObject> m_sluchana;
 };
 
-/// Makes the atlas frame and registers it into the tab "Atlas" (the panel "pnl_atlas").
-Tatlas_frame* dodaj_ramke_atlasu(rejestr_ramek& ramki);
+/// Makes the atlas frame and registers it into the tab "Atlas" (the panel "pnl_atlas");
+/// `udostepnij` lets a worker open the project beside the program's own connection for as long
+/// as it holds what it gave (the shell's; unset, the project is not held exclusively).
+Tatlas_frame* dodaj_ramke_atlasu(rejestr_ramek& ramki,
+                                 std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij = {});
 
 }  // namespace dira

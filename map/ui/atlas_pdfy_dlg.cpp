@@ -116,15 +116,22 @@ void Tatlas_pdfy_dlg::BitBtn1Click() {
     timer_end.start();
     return;
   }
+  // The program holds its project alone: shared with the worker's connection for the run.
+  m_udostepniony = m_atlas.udostepnij ? m_atlas.udostepnij(m_db) : nullptr;
+  m_blad_polaczenia.clear();
   m_watek = QThread::create([this, z, kw, plik] {
     // The worker's own connection: a connection stays on the thread that opened it.
     auto db = kit::db::store::open(plik, model_projektu(), {.create = false});
-    if (!db) return;
+    if (!db) {
+      m_blad_polaczenia = QString::fromStdString(db.error().text);
+      return;
+    }
     wynik = generuj_pdfy(kw.w_polaczeniu(**db), z, przerwij);
   });
   connect(m_watek, &QThread::finished, this, [this] {
     m_watek->deleteLater();
     m_watek = nullptr;
+    m_udostepniony.reset();
     timer_end.start();
   });
   m_watek->start();
@@ -158,7 +165,11 @@ void Tatlas_pdfy_dlg::timer_endTimer() {
     powiedz(QString::fromUtf8("Nie mogę pobrać szablonu - bez nowego PDF-u pozostały mapy: ") + s);
   }
   if (wynik.bledy_zapisu > 0) powiedz(QString::fromUtf8(msg_blad_zapisu_dokumentu));
-  if (przerwij) return stan_przebiegu(BitBtn1, BitBtn2, false);
+  // A run that could not reach the project made nothing: said, not ended as a finished one.
+  if (!m_blad_polaczenia.isEmpty())
+    powiedz(QString::fromUtf8("Nie mogę otworzyć projektu do generowania PDF-ów - nic nie zostało zapisane.\n") +
+            m_blad_polaczenia);
+  if (przerwij || !m_blad_polaczenia.isEmpty()) return stan_przebiegu(BitBtn1, BitBtn2, false);
   ok = true;
   accept();
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "kit/db/store.h"
@@ -62,6 +63,8 @@ class Tatlas_pdfy_dlg : public QDialog {
   kit::db::store& m_db;
   Tatlas_frame& m_atlas;
   QThread* m_watek = nullptr;
+  std::shared_ptr<void> m_udostepniony;  ///< the project shared with the worker for the run
+  QString m_blad_polaczenia;             ///< why the worker could not open the project
   bool m_na_watku_glownym = false;
   QTimer timer_end;
 };

@@ -99,6 +99,11 @@ class AtlasSzkicePdfy : public test::maly_projekt {
     tab->przygotuj_dialog = [this](QDialog& d) {
       auto& p = dynamic_cast<Tatlas_pdfy_dlg&>(d);
       p.szablon = [this](int64_t) { return std::optional(m_szablon); };
+      // What the run says is heard, and a window left open by it closed.
+      p.informacja = [this, &p](const QString& t) {
+        powiedziane.push_back(t);
+        QTimer::singleShot(0, &p, [&p] { p.done(QDialog::Rejected); });
+      };
       p.rb_1->setChecked(true);
       QTimer::singleShot(0, &p, [&p] { p.BitBtn1Click(); });
     };
@@ -275,6 +280,32 @@ TEST_F(AtlasSzkicePdfy, PdfsOnAWorkerPrzerwijAndTheFiveSaveItems) {
   pozycja("mnu_save_1pdf_operat")->trigger();
   EXPECT_EQ(do_operatu.size(), 2u);
   EXPECT_EQ(powiedziane, std::vector<QString>{QString::fromUtf8(msg_brak_pdf_arkusza)});
+}
+
+TEST_F(AtlasSzkicePdfy, AProjectHeldAloneIsSharedWithTheRunOrTheRunSaysItCouldNotReachIt) {
+  if (m_db->db().is_server()) GTEST_SKIP() << "a project file's lock";
+  // The program holds its project file alone, as it does once it has written to it.
+  ASSERT_TRUE(m_db->db().exec("PRAGMA locking_mode=EXCLUSIVE"));
+  ASSERT_TRUE(m_db->execute("update Obj set Visible=Visible where id=?", {m_dzialka}));
+  pdfy_wszystkich();
+  EXPECT_EQ(licz("select count(*) from Dok where Typ=6"), 0);
+  ASSERT_EQ(powiedziane.size(), 1u);
+  EXPECT_TRUE(powiedziane[0].startsWith(QString::fromUtf8("Nie mogę otworzyć projektu do generowania PDF-ów")))
+      << powiedziane[0].toStdString();
+  // Shared for the run as the shell shares it: every sheet gets its PDF.
+  int udostepnione = 0;
+  tab->udostepnij = [&](kit::db::store& db) -> std::shared_ptr<void> {
+    ++udostepnione;
+    db.db().exec("PRAGMA locking_mode=NORMAL");
+    db.execute_list("select count(*) from sqlite_master");
+    return std::shared_ptr<void>(nullptr, [&db](void*) {
+      db.db().exec("PRAGMA locking_mode=EXCLUSIVE");
+      db.execute_list("select count(*) from sqlite_master");
+    });
+  };
+  pdfy_wszystkich();
+  EXPECT_EQ(udostepnione, 1);
+  EXPECT_EQ(licz("select count(*) from Dok where Typ=6"), 3);
 }
 
 TEST_F(AtlasSzkicePdfy, WithoutTheAtlasLayerOnTheMainMapNothingIsMadeAndTheSurveyorIsTold) {
