@@ -6,6 +6,7 @@
 #include "common/json_attr.h"
 #include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
+#include "model/slowniki.h"
 
 namespace dira {
 
@@ -56,7 +57,7 @@ constexpr opis opisy[] = {
     {czlon_rcn::cena_dzialki, "cenaDzialkiEwidencyjnej", "cenaDzialkiEwidencyjnejBrutto"},
     {czlon_rcn::adres_dzialki, "adresDzialki", {}},
     {czlon_rcn::id_budynku, "idBudynku", {}},
-    {czlon_rcn::rodzaj_budynku, "rodzajBudynku", {}},
+    {czlon_rcn::rodzaj_budynku, "glownaFunkcjaBudynku", "rodzajBudynku"},
     {czlon_rcn::pow_budynku, "powierzchniaUzytkowaBudynkuZObmiarow", "powierzchniaUzytkowaBudynku"},
     {czlon_rcn::cena_budynku, "cenaBudynku", "cenaBudynkuBrutto"},
     {czlon_rcn::adres_budynku, "adresBudynku", {}},
@@ -222,6 +223,12 @@ rcn_budynek_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
   r.id_budynku = c.txt(czlon_rcn::id_budynku);
   r.rodzaj = c.txt(czlon_rcn::rodzaj_budynku);
   r.pow_uzytkowa = c.txt(czlon_rcn::pow_budynku);
+  // A 2015 building has a function code ("1110.Dj", or a number) where the register has its kind.
+  if (!g && !r.rodzaj.empty()) {
+    std::string f = bud_funkcja_opis(r.rodzaj);
+    if (f.empty()) f = bud_funkcja15_opis(r.rodzaj, schemat);
+    if (f != r.rodzaj) r.funkcja_opis = f;
+  }
   return r;
 }
 

@@ -61,7 +61,7 @@ enum class czlon_rcn {
   cena_dzialki,           ///< cenaDzialkiEwidencyjnej / cenaDzialkiEwidencyjnejBrutto
   adres_dzialki,          ///< link adresDzialki
   id_budynku,             ///< idBudynku
-  rodzaj_budynku,         ///< rodzajBudynku
+  rodzaj_budynku,         ///< glownaFunkcjaBudynku (a function code) / rodzajBudynku
   pow_budynku,            ///< powierzchniaUzytkowaBudynkuZObmiarow / powierzchniaUzytkowaBudynku
   cena_budynku,           ///< cenaBudynku / cenaBudynkuBrutto
   adres_budynku,          ///< link adresBudynku
@@ -104,6 +104,8 @@ struct rcn_dzialka_rek : rcn_element_rek {
 };
 struct rcn_budynek_rek : rcn_element_rek {
   std::string id_budynku, rodzaj, pow_uzytkowa;
+  /// The words of a 2015 building's function code; "" in the 2021 schema or for a code unknown.
+  std::string funkcja_opis;
 };
 struct rcn_lokal_rek : rcn_element_rek {
   std::string id_lokalu, funkcja, liczba_izb, kondygnacja, pow_uzytkowa, pow_przynalezna;

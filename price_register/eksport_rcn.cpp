@@ -208,7 +208,8 @@ std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& 
     przejdz(s.tb, [&] {
       s_bud += jako_liczba(s.tb.as_text("pow"));
       if (const auto v = s.tb.as_text("vat"); !v.empty()) bud_vat.dodaj(v);
-      if (const auto v = opis_kodu(slownik_rcn::rodzaj_budynku, s.tb.as_text("fun")); !v.empty()) bud_rodzaj.dodaj(v);
+      if (const auto v = rodzaj_budynku_txt(s.tb.as_text("fun"), s.tb.as_text("fun_opis")); !v.empty())
+        bud_rodzaj.dodaj(v);
       bud_adr.dodaj(s.tb.as_text("adres"));
       if (const auto v = s.tb.as_text("info"); !v.empty()) bud_inf.dodaj(jedna_linia(v), "; ");
     });
@@ -367,7 +368,7 @@ std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s
       out.push_back("Pow.: " + b.as_text("pow"));
       out.push_back("Cena: " + b.as_text("cena"));
       out.push_back("Kwota VAT: " + b.as_text("vat"));
-      out.push_back("Rodzaj budynku: " + opis_kodu(slownik_rcn::rodzaj_budynku, b.as_text("fun")));
+      out.push_back("Rodzaj budynku: " + rodzaj_budynku_txt(b.as_text("fun"), b.as_text("fun_opis")));
       out.push_back("Informacje dodatkowe: " + b.as_text("info"));
     });
     out.push_back("LOKALE:");

@@ -203,6 +203,8 @@ class czytanie {
       auto x = e.root();
       x.set_text("id", do_250(bu.id_budynku));
       x.set_text("rb", do_250(bu.rodzaj));
+      // The words of a 2015 function code kept beside it: the file does not know its schema.
+      if (!bu.funkcja_opis.empty()) x.set_text("rf", do_250(bu.funkcja_opis));
       x.set_text("pp", liczba_txt(txt_float(bu.pow_uzytkowa), 2));
       wspolne(x, bu);
       x.set_text("pz", std::to_string(obrys));

@@ -34,6 +34,7 @@ const std::vector<kolumna> kol_td = {{"idd", ftype::text, 100, "id"},       {"mp
                                      {"vat", ftype::text, 50, "va"},        {"info", ftype::memo, 0, "di"},
                                      {"adres", ftype::text, 250, "ad"}};
 const std::vector<kolumna> kol_tb = {{"idb", ftype::text, 100, "id"},  {"fun", ftype::text, 200, "rb"},
+                                     {"fun_opis", ftype::text, 250, "rf"},
                                      {"pow", ftype::text, 50, "pp"},   {"pow_za", ftype::text, 50, "pz"},
                                      {"cena", ftype::text, 50, "ce"},  {"vat", ftype::text, 50, "va"},
                                      {"info", ftype::memo, 0, "di"},   {"adres", ftype::text, 250, "ad"}};

@@ -38,7 +38,6 @@ const std::map<std::string_view, zrodlo>& zmienne_tabel() {
       {"bud_id", {zrodlo::tb, "idb"}},
       {"bud_pow", {zrodlo::tb, "pow"}},
       {"bud_pow_za", {zrodlo::tb, "pow_za"}},
-      {"bud_fun", {zrodlo::tb, "fun", rodzaj_budynku}},
       {"bud_cena", {zrodlo::tb, "cena"}},
       {"bud_vat", {zrodlo::tb, "vat"}},
       {"bud_dod", {zrodlo::tb, "info"}},
@@ -75,6 +74,11 @@ std::string lista_przeznaczen(std::string_view kody) {
   return out;
 }
 
+std::string rodzaj_budynku_txt(const std::string& kod, const std::string& opis_funkcji) {
+  const std::string t = opis_kodu(slownik_rcn::rodzaj_budynku, kod);
+  return t.empty() ? opis_funkcji : t;
+}
+
 std::string pole_z_jednostka(const std::string& pow, const std::string& uom, bool metry) {
   if (pow.empty()) return {};
   return pow_jednostka(pow, uom, metry) + (metry ? " m2" : " ha");
@@ -94,6 +98,7 @@ std::string wartosc_raportu(const transakcja_rcn& t, const szczegoly_rcn& s, std
   if (v == "nier_pow") return pole_z_jednostka(pole(s.tn, "pow"), pole(s.tn, "uom"), metry);
   if (v == "dz_pow") return pole_z_jednostka(pole(s.td, "pow"), pole(s.td, "uom"), metry);
   if (v == "dz_mpzp") return lista_przeznaczen(pole(s.td, "mpzp"));
+  if (v == "bud_fun") return rodzaj_budynku_txt(pole(s.tb, "fun"), pole(s.tb, "fun_opis"));
   const auto& z = zmienne_tabel();
   const auto it = z.find(v);
   if (it == z.end()) return {};

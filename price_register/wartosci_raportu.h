@@ -18,6 +18,10 @@ std::string wartosc_raportu(const transakcja_rcn& t, const szczegoly_rcn& s, std
 /// without words are left out.
 std::string lista_przeznaczen(std::string_view kody);
 
+/// A building's kind in words: the register's kind of the code, else the words of a 2015
+/// function code the file keeps beside it ("1110.Dj": "budynek jednorodzinny").
+std::string rodzaj_budynku_txt(const std::string& kod, const std::string& opis_funkcji);
+
 /// The area text with its unit, in the user's unit.
 std::string pole_z_jednostka(const std::string& pow, const std::string& uom, bool metry);
 

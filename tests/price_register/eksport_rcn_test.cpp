@@ -16,6 +16,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "price_register/import_transakcji.h"
 #include "price_register/plik_rcn.h"
 #include "price_register/raport_rcn.h"
@@ -176,6 +177,46 @@ TEST_F(EksportRcn, ACalcInPolishShowsTheLinksAndRunsNoDataFormula) {
   EXPECT_EQ(formuly[1],
             "=HYPERLINK(\"https://www.google.com/maps/place/%C5%BBeromskiego%207A%2CMi%C5%84sk%20Mazowiecki\","
             "\"Dira Google\")");
+}
+
+// A 2015 file (valid under the RCiWN schema): its building's main function "1110.Dj" is shown
+// in words in the report and the exports, and in a 2021 transaction the same code, which is no
+// register kind, shows nothing while 110 is "budynek mieszkalny".
+TEST(BudynekRcn, A2015FunctionCodeInWordsAndThe2021KindsAsTheRegisterHasThem) {
+  test::temp_dir dir;
+  const auto gml = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_budynek_2015.gml";
+  ustawienia_importu ui;
+  ui.rcw = true;
+  const auto w = import_gml_do_projektu(gml, dir.path(), "rcn", ui);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  auto p = kit::db::store::open(dir / "rcn.kk5", model_projektu());
+  ASSERT_TRUE(p);
+  kontekst k;
+  k.Database = p->get();
+  k.schemat = &kodek_obj::schemat_2015();
+  auto f = plik_rcn::otworz(dir / "db1.rcn");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(importuj_transakcje(k, f->baza()).value_or(0), 1);
+  const auto cel = dir / "b.csv";
+  const auto id = std::get<int64_t>(f->baza().execute_list("select ID from ObjRCN")->rows.at(0).at(0));
+  ASSERT_TRUE(eksportuj_rcn(format_eksportu_rcn::csv, f->baza(), {id}, {}, cel, {}));
+  const auto r = csv_pythona(cel, ',');
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(kolumna(r, 1, "Rodzaj budynku"), "budynek jednorodzinny");
+  EXPECT_EQ(kolumna(r, 1, "Suma pow. uż. budynków"), "120,5");
+
+  struct przypadek {
+    const char* rb;
+    const char* slowa;
+  };
+  for (const auto& c : {przypadek{"110", "budynek mieszkalny"}, przypadek{"1110.Dj", ""}}) {
+    transakcja_rcn t;
+    t.attr = std::string(R"({"n":[{"ro":"2","b":[{"id":"B","rb":")") + c.rb + R"("}]}]})";
+    szczegoly_rcn s;
+    zaladuj_nieruchomosci(s, t.attr);
+    zaladuj_dzialki(s);
+    EXPECT_EQ(wartosc_raportu(t, s, "bud_fun", false), c.slowa) << c.rb;
+  }
 }
 
 TEST(SumyRcn, OnlyLandOfKindsOneAndTwoExactlyOneOverOneInTheUsersUnit) {

@@ -30,7 +30,7 @@ const schemat schematy[] = {
      R"({"rodzajNieruchomosci":"2","rodzajPrawaDoNieruchomosci":"1","udzialWPrawieDoNieruchomosci":"1/2","polePowierzchniNieruchomosciGruntowej":"1234","polePowierzchniNieruchomosciGruntowej#uom":"m2","opis":"Dom","cenaNieruchomosci":"900"})",
      R"({"opisDzialki1":["DZ1"],"opisBudynku1":["B1"],"opisLokalu1":["L1","L2"]})",
      R"({"idDzialki":"141201_1.0001.5","przeznaczenieWMPZP":"MN, U","sposobUzytkowania":"2","powierzchniaEwidencyjna":"0.1234","powierzchniaEwidencyjna#uom":"ha","cenaDzialkiEwidencyjnej":"500","dodatkoweInformacje":"Dojazd","ulica":"Polna","miejscowosc":"Wieś","numerPorzadkowy":"7"})",
-     R"({"idBudynku":"141201_1.0001.5.1_BUD","rodzajBudynku":"110","powierzchniaUzytkowaBudynkuZObmiarow":"120.5","cenaBudynku":"400"})",
+     R"({"idBudynku":"141201_1.0001.5.1_BUD","glownaFunkcjaBudynku":"110","powierzchniaUzytkowaBudynkuZObmiarow":"120.5","cenaBudynku":"400"})",
      R"({"idLokalu":"141201_1.0001.5.1_BUD.1_LOK","funkcjaLokalu":"1","liczbaIzb":"3","nrKondygnacji":"2","powUzytkowaLokalu":"55.5","powUzytkowaPomieszczenPrzynal":"4","cenaLokalu":"300"})",
      R"({"adresLokalu":["A1"]})"},
     {true, "RCN_Transakcja", "RCN_Dokument", "RCN_Nieruchomosc", "RCN_Dzialka", "RCN_Budynek", "RCN_Lokal",
