@@ -15,6 +15,7 @@
 
 #include "../kit/net/local_server.h"
 #include "../registers/projekt_gml.h"
+#include "wmts_testowy.h"
 #include "common/konwersje.h"
 #include "kit/io/process.h"
 #include "kit/gis/shape.h"
@@ -86,15 +87,7 @@ TEST(SzkiceAtlasu, SketchSizesAsOneTable) {
   EXPECT_EQ(podpis_szkicu("Szkic", "1:5000", false), "Szkic");
 }
 
-std::string png(QRgb c) {
-  QImage img(256, 256, QImage::Format_ARGB32);
-  img.fill(c);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return b.toStdString();
-}
+using test::png;
 
 TEST(SzkiceAtlasu, RecordedTilesEmptyBrokenAndSlowOnesLeaveBlankParts) {
   constexpr int z = 10, x0 = 570, y0 = 330;
@@ -153,6 +146,46 @@ TEST(SzkiceAtlasu, RecordedTilesEmptyBrokenAndSlowOnesLeaveBlankParts) {
   EXPECT_FALSE(warstwa_tla_szkicu(tlo_szkicu::podkladowa, h, &blad));
   EXPECT_TRUE(blad.contains(QString::fromUtf8("Dira podkładowa BDOO i BDOT10k"))) << blad.toStdString();
   srv.stop();
+}
+
+TEST(SzkiceAtlasu, TheGeoportalBackgroundsAreTheirWmtsServicesByPath) {
+  // The paths of the national geoportal's services, each asked for its capabilities.
+  struct przypadek {
+    tlo_szkicu t;
+    const char* sciezka;
+  };
+  for (const auto& p : std::vector<przypadek>{
+           {tlo_szkicu::orto, "/wss/service/PZGIK/ORTO/WMTS/StandardResolution"},
+           {tlo_szkicu::orto_hires, "/wss/service/PZGIK/ORTO/WMTS/HighResolution"},
+           {tlo_szkicu::podkladowa, "/wss/service/WMTS/guest/wmts/G2_MOBILE_500"},
+           {tlo_szkicu::topo, "/wss/service/WMTS/guest/wmts/TOPO"},
+           {tlo_szkicu::bdot, "/wss/service/WMTS/guest/wmts/BDOT10k"}})
+    EXPECT_EQ(adres_tla(p.t, "https://g.example"),
+              std::string("https://g.example") + p.sciezka + "?request=GetCapabilities&service=wmts");
+  // One of them answered by a recorded service: the sketch's map has its tiles.
+  test::local_server srv;
+  srv.server().Get("/wss/service/WMTS/guest/wmts/TOPO", [&](const httplib::Request&, httplib::Response& res) {
+    std::string t = test::wmts;
+    t.replace(t.find("{URL}"), 5, srv.url(""));
+    res.set_content(t, "application/xml");
+  });
+  srv.server().Get("/wmts", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(png(qRgb(200, 30, 40)), "image/png");
+  });
+  srv.start();
+  test::temp_dir dir;
+  // GDAL's tile cache must not land in the folder the test was started from.
+  const auto start = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  hosty_szkicu h;
+  h.geoportal = srv.url("");
+  QString blad;
+  auto tlo = warstwa_tla_szkicu(tlo_szkicu::topo, h, &blad);
+  ASSERT_TRUE(tlo) << blad.toStdString();
+  EXPECT_EQ(tlo->name, "dodi_topo");
+  const QImage m = mapa_szkicu(tlo.get(), kit::gis::coord_system::by_epsg(3857), {}, {-2000000, 5000000, 3000000, 8000000}, 64);
+  EXPECT_EQ(m.pixel(32, 32), qRgb(200, 30, 40));
+  std::filesystem::current_path(start);
 }
 
 class SzkicePowiatu : public ::testing::Test {
