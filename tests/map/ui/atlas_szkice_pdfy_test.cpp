@@ -184,6 +184,20 @@ TEST_F(AtlasSzkicePdfy, SketchesOfTheTickedSheetAndOfOneObject) {
   }
   EXPECT_EQ(opcje_sesji().czytaj(opc::atlas_szkic_rozmiar), 0);
   EXPECT_EQ(opcje_sesji().czytaj(opc::atlas_szkic_skala), "1:50000");
+
+  // An object that is gone: nothing is made and the caller finds no file.
+  {
+    Tatlas_szkice_dlg j(mapa, *m_db, nullptr, "", m_dzialka + 1000);
+    j.hosty.osm.clear();
+    j.cx_serwer->setCurrentIndex(0);
+    j.BitBtn1Click();
+    EXPECT_TRUE(j.ok);
+    EXPECT_FALSE(fs::exists(Tatlas_szkice_dlg::plik_szkicu()));
+  }
+  // A stored scale not in the list chooses no item (the run then takes 1:10000).
+  opcje_sesji().ustaw(opc::atlas_szkic_skala, "1:7777");
+  Tatlas_szkice_dlg k(mapa, *m_db, tab, "ATLAS_Gmina", 0);
+  EXPECT_EQ(k.cx_skala->currentIndex(), -1);
 }
 
 TEST_F(AtlasSzkicePdfy, PdfsOnAWorkerPrzerwijAndTheFiveSaveItems) {
