@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -68,6 +70,7 @@ std::vector<kontur_klu> kontury(const kontekst& k, const std::vector<ksztalt_war
     auto g = ksztalt_gis(s.ksztalt);
     if (!g || g->type() != gis::shape_type::polygon) continue;
     kontur_klu c;
+    c.zasieg = g->bounds();
     c.ksztalt = std::move(g);
     std::optional<kit::json::doc> a;
     if (db && s.id_obj > 0)
@@ -156,11 +159,14 @@ double pole_klasy(const std::vector<klasa_rejestru>& klasy, const std::string& o
   return 0;
 }
 
-std::vector<kawalek_klu> klasouzytki_licz(const std::vector<dzialka_klu>& dzialki, const std::vector<kontur_klu>& uzytki,
-                                          const std::vector<kontur_klu>& klasyfikacja,
-                                          const std::atomic<bool>* przerwij) {
+namespace {
+
+/// The pieces of the parcels [od, do) in their order, on this thread's own overlay engine.
+std::vector<kawalek_klu> kawalki_dzialek(const std::vector<dzialka_klu>& dzialki, size_t od, size_t do_,
+                                         const std::vector<kontur_klu>& uzytki,
+                                         const std::vector<kontur_klu>& klasyfikacja, const std::atomic<bool>* przerwij) {
   std::vector<kawalek_klu> out;
-  gis::topology topo;  // this thread's own
+  gis::topology topo;
   const auto dodaj = [&](std::unique_ptr<gis::shape> s, const dzialka_klu& d, const std::string& ofu,
                          const std::string& ozu, const std::string& ozk, bool klasyfikowany) {
     kawalek_klu k;
@@ -174,25 +180,55 @@ std::vector<kawalek_klu> klasouzytki_licz(const std::vector<dzialka_klu>& dzialk
     k.ksztalt = std::move(s);
     out.push_back(std::move(k));
   };
-  for (const auto& d : dzialki) {
+  for (size_t i = od; i < do_; ++i) {
+    const auto& d = dzialki[i];
     if (przerwij && przerwij->load()) break;
     if (!d.ksztalt) continue;
     const auto zd = d.ksztalt->bounds();
     for (const auto& u : uzytki) {
-      if (!u.ksztalt->bounds().meets(zd)) continue;
+      if (!u.zasieg.meets(zd)) continue;
       auto p = pole(topo.combine(*d.ksztalt, *u.ksztalt, gis::combine_op::intersection));
       if (!p) continue;
+      // A contour away from the piece's own box cannot cut it: no overlay is asked for.
+      auto zp = p->bounds();
       for (const auto& c : klasyfikacja) {
         if (!p) break;
-        if (!c.ksztalt->bounds().meets(zd)) continue;
+        if (!c.zasieg.meets(zd) || !c.zasieg.meets(zp)) continue;
         auto q = pole(topo.combine(*p, *c.ksztalt, gis::combine_op::intersection));
         if (!q || !(q->area() > 0.49)) continue;
         p = pole(topo.combine(*p, *c.ksztalt, gis::combine_op::difference));
+        if (p) zp = p->bounds();
         dodaj(std::move(q), d, u.ofu, c.ozu, c.ozk, true);
       }
       if (p && p->area() > 0.5) dodaj(std::move(p), d, u.ofu, "", "", false);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<kawalek_klu> klasouzytki_licz(const std::vector<dzialka_klu>& dzialki, const std::vector<kontur_klu>& uzytki,
+                                          const std::vector<kontur_klu>& klasyfikacja,
+                                          const std::atomic<bool>* przerwij) {
+  // Parcels are cut independently: contiguous runs of them go to threads of their own, each
+  // with its own overlay engine, and their pieces are joined in the parcels' order. The shared
+  // contours are only read; their bounds are known before the threads start.
+  for (const auto* v : {&uzytki, &klasyfikacja})
+    for (const auto& c : *v)
+      if (c.ksztalt) c.ksztalt->bounds();
+  const size_t watki = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), 8), 1,
+                                          std::max<size_t>(1, dzialki.size() / 64));
+  if (watki == 1) return kawalki_dzialek(dzialki, 0, dzialki.size(), uzytki, klasyfikacja, przerwij);
+  std::vector<std::future<std::vector<kawalek_klu>>> czesci;
+  const size_t na_watek = (dzialki.size() + watki - 1) / watki;
+  for (size_t od = 0; od < dzialki.size(); od += na_watek)
+    czesci.push_back(std::async(std::launch::async, kawalki_dzialek, std::cref(dzialki), od,
+                                std::min(dzialki.size(), od + na_watek), std::cref(uzytki), std::cref(klasyfikacja),
+                                przerwij));
+  std::vector<kawalek_klu> out;
+  for (auto& c : czesci)
+    for (auto& k : c.get()) out.push_back(std::move(k));
   return out;
 }
 
@@ -317,7 +353,7 @@ wynik_uzupelnienia uzupelnij_uzytki(const kontekst& k, mapa_warstwy& mapa) {
     const auto zd = d->bounds();
     std::vector<std::unique_ptr<gis::shape>> czesci;
     for (const auto& u : uzytki)
-      if (u.ksztalt->bounds().meets(zd))
+      if (u.zasieg.meets(zd))
         if (auto p = pole(topo.combine(*d, *u.ksztalt, gis::combine_op::intersection))) czesci.push_back(std::move(p));
     std::unique_ptr<gis::shape> luka;
     if (czesci.empty()) {
@@ -332,7 +368,7 @@ wynik_uzupelnienia uzupelnij_uzytki(const kontekst& k, mapa_warstwy& mapa) {
     if (!luka) continue;
     const auto zl = luka->bounds();
     for (const auto& c : klasy) {
-      if (!c.ksztalt->bounds().meets(zl)) continue;
+      if (!c.zasieg.meets(zl)) continue;
       auto q = pole(topo.combine(*luka, *c.ksztalt, gis::combine_op::intersection));
       if (q && q->area() >= najmniejszy) nowe.push_back({std::move(q), c.ozu});
     }

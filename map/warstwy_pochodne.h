@@ -55,6 +55,7 @@ struct dzialka_klu {
 /// A contour handed to the computation (land use: ofu; classification: ozu, ozk).
 struct kontur_klu {
   std::unique_ptr<kit::gis::shape> ksztalt;
+  kit::gis::extent zasieg;  ///< the shape's bounds, computed once
   std::string ofu, ozu, ozk;
 };
 
@@ -76,7 +77,8 @@ double pole_klasy(const std::vector<klasa_rejestru>& klasy, const std::string& o
 /// The pieces: each parcel cut by the land-use contours over it, and these by the
 /// classification contours (when there are any); a classified piece counts from 0.49 m², a
 /// remainder or an unclassified piece above 0.5 m². Works on what it is given only, so it can
-/// run on a worker thread; `przerwij` set stops it (the pieces so far come back).
+/// run on a worker thread; a large set of parcels is cut in runs on threads of its own, the
+/// pieces still in the parcels' order. `przerwij` set stops it (the pieces so far come back).
 std::vector<kawalek_klu> klasouzytki_licz(const std::vector<dzialka_klu>& dzialki, const std::vector<kontur_klu>& uzytki,
                                           const std::vector<kontur_klu>& klasyfikacja,
                                           const std::atomic<bool>* przerwij = nullptr);

@@ -149,6 +149,38 @@ TEST(Klasouzytki, the_class_designation_and_the_register_area_of_a_class) {
   EXPECT_EQ(pole_klasy(k, "R", "R", "IV"), 0) << "only an exact match";
 }
 
+TEST(Klasouzytki, many_parcels_cut_on_several_threads_come_back_whole_and_in_their_order) {
+  // 300 parcels of 10 × 10 m in a row under one land-use contour R; a classification contour
+  // R/IIIa over the west half of each: two pieces of 50 m² per parcel, RIIIa then R.
+  const auto prostokat = [](double x1, double y1, double x2, double y2) {
+    auto s = std::make_unique<gis::shape>(gis::shape_type::polygon);
+    s->add_part();
+    for (const auto& p : {gis::point{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}}) s->add_point(p);
+    return s;
+  };
+  constexpr int n = 300;
+  std::vector<dzialka_klu> dzialki;
+  std::vector<kontur_klu> uzytki, klasy;
+  uzytki.push_back({prostokat(0, 0, 10 * n, 10), {}, "R", "", ""});
+  uzytki[0].zasieg = uzytki[0].ksztalt->bounds();
+  for (int i = 0; i < n; ++i) {
+    dzialki.push_back({i + 1, "D" + std::to_string(i), prostokat(10 * i, 0, 10 * i + 10, 10), {}});
+    klasy.push_back({prostokat(10 * i, 0, 10 * i + 5, 10), {}, "", "R", "IIIa"});
+    klasy.back().zasieg = klasy.back().ksztalt->bounds();
+  }
+  const auto k = klasouzytki_licz(dzialki, uzytki, klasy);
+  ASSERT_EQ(k.size(), 2u * n);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(k[2 * i].idd, "D" + std::to_string(i));
+    EXPECT_EQ(k[2 * i].numer_uzytku, "RIIIa");
+    EXPECT_EQ(k[2 * i + 1].idd, "D" + std::to_string(i));
+    EXPECT_EQ(k[2 * i + 1].numer_uzytku, "R");
+    EXPECT_EQ(k[2 * i].pow_mat, 50);
+    EXPECT_EQ(k[2 * i + 1].pow_mat, 50);
+  }
+}
+
 class MaleKlasouzytki : public MalePochodne {
  protected:
   void SetUp() override {
