@@ -515,15 +515,22 @@ void Trcw_new_frame::wypelnij_mape() {
     s->add_point({w.y, w.x});
     s->set_field("id_obj", kit::value{w.id});
   }
-  auto* punkty = l.get();
   mapa.add(std::move(l));
   m_gis->unlock();
-  if (!puste) {
-    // The points' own extent: the background's would be the whole world.
-    m_gis->set_visible_extent(punkty->projected_bounds());
-    // A margin, so that points on the edge of the whole are not cut by the frame.
-    m_gis->set_zoom(m_gis->zoom() * 0.7);
-  }
+  if (!puste) dopasuj_mape();
+  // A map not yet shown has no size of its own: it is fitted again when it gets one.
+  m_dopasuj_mape = !puste && !m_gis->isVisible();
+  m_gis->invalidate_whole_map();
+}
+
+void Trcw_new_frame::dopasuj_mape() {
+  m_dopasuj_mape = false;
+  auto* punkty = m_gis->scene().get(QString::fromUtf8(warstwa_transakcji));
+  if (!punkty || punkty->projected_bounds().empty()) return;
+  // The points' own extent: the background's would be the whole world.
+  m_gis->set_visible_extent(punkty->projected_bounds());
+  // A margin, so that points on the edge of the whole are not cut by the frame.
+  m_gis->set_zoom(m_gis->zoom() * 0.7);
   m_gis->invalidate_whole_map();
 }
 
@@ -564,6 +571,10 @@ void Trcw_new_frame::init_dodi_przy_pokazaniu(std::vector<std::string> adresy) {
 void Trcw_new_frame::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (auto a = std::exchange(m_adresy_dodi, std::nullopt)) init_dodi(*a);
+  // A list read while the tab was hidden is fitted once the layout has given the map its size.
+  QTimer::singleShot(0, this, [this] {
+    if (m_dopasuj_mape) dopasuj_mape();
+  });
   if (m_wysokosc_ustawiona) return;
   m_wysokosc_ustawiona = true;
   ustaw_wysokosc_siatki(height());

@@ -180,6 +180,9 @@ class Trcw_new_frame : public QWidget {
   std::string opcja(const wpis_opcji<std::string_view>& o) const;
   /// The map step of a detail load: the transaction's point selected, the map centred on it.
   void zaznacz_na_mapie(const wiersz_transakcji& w);
+  /// The map fitted round the transactions' points.
+  void dopasuj_mape();
+  bool m_dopasuj_mape = false;
 
   QTimer* m_timer1 = nullptr;
   bool m_centruj_dodi = true;

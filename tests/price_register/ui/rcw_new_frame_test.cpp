@@ -483,3 +483,31 @@ TEST(RcwFrame, TheProjectsTransactionsWithAllTheirParcelsAndTheParcelServiceOffe
 
 }  // namespace
 }  // namespace dira
+
+namespace dira {
+namespace {
+
+// Transactions read in while the tab is hidden (its map never laid out, of no size): once it is
+// shown the map takes in all of them.
+TEST(RcwNewFrame, ATabShownAfterItsListWasReadFitsTheMapRoundEveryTransaction) {
+  test::temp_dir dir;
+  rozmowa_testu t;
+  Trcw_new_frame f(dir.path(), t.r());
+  f.czytaj_gml = czytaj_gml_rcn;
+  f.gis()->resize(0, 0);
+  ASSERT_TRUE(f.importuj_gml(fixture_eksportu));
+  ASSERT_EQ(f.wiersze().size(), 3u);
+  f.resize(1400, 900);
+  f.show();
+  // Map X is the easting (the row's y), map Y the northing (its x).
+  const auto wszystkie = [&f] {
+    const auto e = f.gis()->visible_extent();
+    for (const auto& w : f.wiersze())
+      if (!(w.y > e.xmin && w.y < e.xmax && w.x > e.ymin && w.x < e.ymax)) return false;
+    return true;
+  };
+  EXPECT_TRUE(test::czekaj_az(wszystkie));
+}
+
+}  // namespace
+}  // namespace dira
