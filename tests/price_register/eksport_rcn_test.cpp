@@ -58,26 +58,38 @@ std::vector<std::vector<std::string>> csv_pythona(const fs::path& plik, char sep
   return out;
 }
 
+/// The working file `folder`/db1.rcn holding the transactions of `gml`, read by the GML import
+/// into a project of `schemat`; nothing (the test told why) when a step fails.
+std::optional<plik_rcn> plik_z_gml(const fs::path& gml, const fs::path& folder, const kodek_obj& schemat) {
+  ustawienia_importu u;
+  u.rcw = true;
+  const auto w = import_gml_do_projektu(gml, folder, "rcn", u);
+  if (!w.ok) ADD_FAILURE() << w.komunikat;
+  auto p = kit::db::store::open(folder / "rcn.kk5", model_projektu());
+  if (!p) ADD_FAILURE() << p.error().text;
+  auto f = plik_rcn::otworz(folder / "db1.rcn");
+  if (!w.ok || !p || !f) return std::nullopt;
+  kontekst k;
+  k.Database = p->get();
+  k.schemat = &schemat;
+  if (!importuj_transakcje(k, f->baza())) return std::nullopt;
+  return std::move(*f);
+}
+
+std::vector<int64_t> ids_transakcji(plik_rcn& plik) {
+  std::vector<int64_t> out;
+  if (const auto t = plik.baza().execute_list("select ID from ObjRCN order by TId"))
+    for (const auto& r : t->rows) out.push_back(std::get<int64_t>(r[0]));
+  return out;
+}
+
 class EksportRcn : public ::testing::Test {
  protected:
   void SetUp() override {
-    ustawienia_importu u;
-    u.rcw = true;
-    const auto w = import_gml_do_projektu(fixture, dir.path(), "rcn", u);
-    ASSERT_TRUE(w.ok) << w.komunikat;
-    auto p = kit::db::store::open(dir / "rcn.kk5", model_projektu());
-    ASSERT_TRUE(p) << p.error().text;
-    projekt = std::move(*p);
-    kontekst k;
-    k.Database = projekt.get();
-    k.schemat = &kodek_obj::schemat_2021();
-    auto f = plik_rcn::otworz(dir / "db1.rcn");
-    ASSERT_TRUE(f) << f.error().text;
-    plik.emplace(std::move(*f));
-    ASSERT_EQ(importuj_transakcje(k, plik->baza()).value_or(0), 3);
-    const auto t = plik->baza().execute_list("select ID, TId from ObjRCN order by TId");
-    ASSERT_TRUE(t);
-    for (const auto& r : t->rows) ids.push_back(std::get<int64_t>(r[0]));
+    plik = plik_z_gml(fixture, dir.path(), kodek_obj::schemat_2021());
+    ASSERT_TRUE(plik);
+    ids = ids_transakcji(*plik);
+    ASSERT_EQ(ids.size(), 3u);
   }
   kit::result<wynik_eksportu_rcn> eksport(format_eksportu_rcn f, const fs::path& cel, std::vector<int64_t> wybrane,
                                           const ustawienia_eksportu_rcn& u = {}, const kit::progress& p = {}) {
@@ -86,7 +98,6 @@ class EksportRcn : public ::testing::Test {
         cel, u, p);
   }
   test::temp_dir dir;
-  std::unique_ptr<kit::db::store> projekt;
   std::optional<plik_rcn> plik;
   std::vector<int64_t> ids;  // 1412/2024/1, /2, /3
 };
@@ -185,21 +196,12 @@ TEST_F(EksportRcn, ACalcInPolishShowsTheLinksAndRunsNoDataFormula) {
 TEST(BudynekRcn, A2015FunctionCodeInWordsAndThe2021KindsAsTheRegisterHasThem) {
   test::temp_dir dir;
   const auto gml = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_budynek_2015.gml";
-  ustawienia_importu ui;
-  ui.rcw = true;
-  const auto w = import_gml_do_projektu(gml, dir.path(), "rcn", ui);
-  ASSERT_TRUE(w.ok) << w.komunikat;
-  auto p = kit::db::store::open(dir / "rcn.kk5", model_projektu());
-  ASSERT_TRUE(p);
-  kontekst k;
-  k.Database = p->get();
-  k.schemat = &kodek_obj::schemat_2015();
-  auto f = plik_rcn::otworz(dir / "db1.rcn");
+  auto f = plik_z_gml(gml, dir.path(), kodek_obj::schemat_2015());
   ASSERT_TRUE(f);
-  ASSERT_EQ(importuj_transakcje(k, f->baza()).value_or(0), 1);
+  const auto ids = ids_transakcji(*f);
+  ASSERT_EQ(ids.size(), 1u);
   const auto cel = dir / "b.csv";
-  const auto id = std::get<int64_t>(f->baza().execute_list("select ID from ObjRCN")->rows.at(0).at(0));
-  ASSERT_TRUE(eksportuj_rcn(format_eksportu_rcn::csv, f->baza(), {id}, {}, cel, {}));
+  ASSERT_TRUE(eksportuj_rcn(format_eksportu_rcn::csv, f->baza(), ids, {}, cel, {}));
   const auto r = csv_pythona(cel, ',');
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(kolumna(r, 1, "Rodzaj budynku"), "budynek jednorodzinny");
