@@ -393,8 +393,14 @@ std::vector<ramka_atlasu> Tatlas_frame::ramki() const {
 void Tatlas_frame::zaladuj_tr() {
   const int64_t bylo = id_focused;
   m_ladowanie = true;
+  // The ticks outlive a reload (the tab shown again, frames added): ticked anew in their order.
+  const std::vector<int64_t> zaznaczone = zaznaczone_arkusze();
   m_kolejnosc_zaznaczen.clear();
   wypelnij_ramki(*view, ramki(), true);
+  for (const int64_t id : zaznaczone)
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      if (auto* it = view->topLevelItem(i); it->data(0, Qt::UserRole + 1).toLongLong() == id)
+        it->setCheckState(0, Qt::Checked);
   if (m_kolor_wierszy.isValid())
     for (int i = 0; i < view->topLevelItemCount(); ++i)
       for (int k = 0; k < view->columnCount(); ++k) view->topLevelItem(i)->setBackground(k, m_kolor_wierszy);

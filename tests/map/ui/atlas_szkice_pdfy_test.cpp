@@ -241,6 +241,10 @@ TEST_F(AtlasSzkicePdfy, PdfsOnAWorkerPrzerwijAndTheFiveSaveItems) {
     proponowany = p;
     return QString::fromStdString(razem.string());
   };
+  // The tab shown again (after a visit to another tab) keeps the ticks and their order.
+  tab->hide();
+  tab->show();
+  EXPECT_EQ(tab->zaznaczone_arkusze(), (std::vector<int64_t>{id_arkusza(3), id_arkusza(1)}));
   ASSERT_TRUE(pozycja("mnu_save_zaz"));
   pozycja("mnu_save_zaz")->trigger();
   EXPECT_EQ(proponowany, "_mapy.pdf");  // no "id_pracy" in the project
@@ -266,6 +270,7 @@ TEST_F(AtlasSzkicePdfy, PdfsOnAWorkerPrzerwijAndTheFiveSaveItems) {
     ASSERT_TRUE(m_db->update_field("Obj", id_arkusza(nr), "Attr", a->write()));
   }
   tab->zaladuj_tr();
+  for (int nr : {1, 2, 3}) arkusz(nr)->setCheckState(0, Qt::Unchecked);
   arkusz(1)->setCheckState(0, Qt::Checked);
   arkusz(3)->setCheckState(0, Qt::Checked);
   arkusz(2)->setCheckState(0, Qt::Checked);
