@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -554,6 +555,11 @@ class painter_job {
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(*size))));
     QPointF at = m_vt.to_screen(anchor_of(g));
     double angle = lp.rotate.resolve_angle(&s) - m_vt.rotation;
+    // Text that would stand upside down on the picture (a label turned by more than a right
+    // angle either way, as files give house numbers at 180° + the wall's direction) is turned
+    // half round and its box mirrored about the point: the same place, read from below.
+    const bool flip = std::cos(angle) < -1e-9;
+    if (flip) angle = std::remainder(angle + std::numbers::pi, 2 * std::numbers::pi);
     int positions = lp.positions_for(&s);
     double gap = lp.outline_width.resolve_px(&s, m_sizes).value_or(0);
     QRgb font_color = lp.font_color.resolve_color(&s);
@@ -579,7 +585,7 @@ class painter_job {
         double w = r.width(), h = r.height();
         double x = pos & (up_left | middle_left | down_left) ? -w - gap : pos & (up_right | middle_right | down_right) ? gap : -w / 2;
         double y = pos & (up_left | up_center | up_right) ? -h - gap : pos & (down_left | down_center | down_right) ? gap : -h / 2;
-        box.moveTo(x, y);
+        box.moveTo(flip ? -x - w : x, flip ? -y - h : y);
         QTransform t;
         t.translate(at.x(), at.y());
         t.rotateRadians(-angle);

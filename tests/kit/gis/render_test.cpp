@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "kit/gis/export.h"
@@ -216,6 +217,66 @@ TEST_F(scene, labels_are_placed_by_position) {
   EXPECT_GT(dark_in(100, 20, 160, 50), 20);
   EXPECT_EQ(dark_in(40, 20, 99, 80), 0);
   EXPECT_EQ(dark_in(100, 51, 160, 80), 0);
+}
+
+// A label the file turns by more than a right angle (a house number at 180° + its wall's
+// direction) would read upside down: it is drawn half round, its box mirrored about the point,
+// so the picture is the one of the label turned the other way with the opposite anchor. Upright
+// (vertical) ones stay as they are.
+TEST_F(scene, labels_never_stand_upside_down) {
+  vector_layer* l = add_layer("labels", 10);
+  l->add_field("nr", field_type::text, 10);
+  l->add_field("obrot", field_type::number, 10);
+  l->add_field("pos", field_type::text, 20);
+  section& s = l->params().at(0);
+  s.marker.size.set_text("0");
+  s.labels.visible = true;
+  s.labels.field = "nr";
+  s.labels.font_size.set_text("SIZE:24 px");
+  s.labels.font_color.set_text("ARGB:FF000000");
+  s.labels.rotate.set_text("FIELD:obrot:1 rad");
+  s.labels.position.set_text("FIELD:pos");
+  m.antialiased = false;
+  constexpr double pi = std::numbers::pi;
+  auto picture = [&](double obrot, const char* pos) {
+    l->clear_shapes();
+    shape* sh = add(l, "POINT (100 50)");
+    sh->set_field("nr", std::string("213/1"));
+    sh->set_field("obrot", obrot);
+    sh->set_field("pos", std::string(pos));
+    return render();
+  };
+  auto dark = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 100;
+    return n;
+  };
+  auto differ = [](const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += (qGray(a.pixel(x, y)) < 100) != (qGray(b.pixel(x, y)) < 100);
+    return n;
+  };
+  struct przypadek {
+    double obrot;
+    const char* pos;
+    double jak_obrot;  // drawn as this turn ...
+    const char* jak_pos;  // ... with this anchor
+  };
+  for (const auto& c : {przypadek{0.2366 + pi, "MIDDLECENTER", 0.2366, "MIDDLECENTER"},
+                        przypadek{0.2366 + pi, "UPRIGHT", 0.2366, "DOWNLEFT"},
+                        przypadek{-0.5 - pi, "MIDDLELEFT", -0.5, "MIDDLERIGHT"},
+                        przypadek{pi, "UPCENTER", 0, "DOWNCENTER"}}) {
+    SCOPED_TRACE(std::to_string(c.obrot) + " " + c.pos);
+    const QImage got = picture(c.obrot, c.pos), want = picture(c.jak_obrot, c.jak_pos);
+    ASSERT_GT(dark(want), 100);
+    // Text and its upside-down copy share almost no pixels; a rounding of the turn a few.
+    EXPECT_LT(differ(got, want), dark(want) / 20);
+  }
+  // Standing text is left as the file turns it: up the picture or down it.
+  const QImage up = picture(pi / 2, "MIDDLECENTER"), down = picture(-pi / 2, "MIDDLECENTER");
+  EXPECT_GT(differ(up, down), dark(up) / 2);
 }
 
 // A picture of 2148 x 100 px is drawn in two tiles (2048 px): a label across the seam is whole
