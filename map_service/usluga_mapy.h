@@ -200,6 +200,9 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
   /// Calls `co` with the classes (layers) of the objects an undo or redo group restored, as long
   /// as `odbiorca` lives.
   virtual void po_przywroceniu(QObject* odbiorca, std::function<void(const QStringList& klasy)> co) = 0;
+  /// Tells those receivers that an operation outside the map's own edits wrote objects of these
+  /// classes: the lists and panels showing them follow as after an undo.
+  virtual void zapisano_obiekty(const QStringList& klasy) = 0;
 
   /// The download of the control points of `rodzaj` (1 horizontal, 2 height, 3 both) for a TERYT
   /// code within an extent of the map's system, behind the map's "Pobierz punkty osnowy"; the

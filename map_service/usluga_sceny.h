@@ -73,6 +73,7 @@ class usluga_sceny : public usluga_mapy {
   panele_klikniecia& panele() override { return m_panele; }
   void po_wskazaniu(QObject*, std::function<void(int64_t)>) override {}
   void po_przywroceniu(QObject*, std::function<void(const QStringList&)>) override {}
+  void zapisano_obiekty(const QStringList&) override {}
 
  protected:
   /// The map served (the frame sets its viewer's once it has built it).

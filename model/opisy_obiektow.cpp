@@ -85,6 +85,8 @@ std::string opis_wedlug_klasy(std::string_view klasa, const kit::json::doc* a) {
     return json_txt("idJednostkiRejestrowej", a) + " gr. rej. " + json_txt("grupaRejestrowa", a);
   if (klasa == "EGB_ObrebEwidencyjny") return polacz(a, {"idObrebu", "nazwaWlasna"});
   if (klasa == "EGB_DzialkaEwidencyjna") return json_txt("idDzialki", a);
+  if (klasa == "EGB_KonturKlasyfikacyjny") return json_txt("idKonturu", a);
+  if (klasa == "EGB_KonturUzytkuGruntowego") return json_txt("idUzytku", a);
   if (klasa == "GES_Rzedna")
     return "rz.: " + json_txt("rzedna", a) + "; rz. góry: " + json_txt("rzednaGory", a) +
            "; rz. dołu: " + json_txt("rzednaDolu", a);

@@ -1,8 +1,8 @@
 #pragma once
 // Short descriptions of stored objects made from their attributes by a rule of their class:
 // subjects by their names, addresses by their parts, registration units by number and group,
-// parcels, buildings and points by their identifiers. The object editor's link targets and the
-// links panel show objects by them.
+// parcels, contours, buildings and points by their identifiers. The object editor's link
+// targets and the links panel show objects by them.
 
 #include <string>
 #include <string_view>

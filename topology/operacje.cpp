@@ -20,6 +20,7 @@
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/nazwy_gml2021.h"
+#include "model/opisy_obiektow.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 
@@ -330,7 +331,9 @@ std::string tytul_wejscia(const std::string& podpis, const kontekst& k, int64_t 
     const std::string n = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr);
     if (!n.empty()) return podpis + ": działka " + n.substr(n.rfind('.') + 1) + " (" + n + ")";
   }
-  return podpis + ": " + typ + " (id " + std::to_string(id) + ")";
+  // The class and the register's own identifier; a row's id means nothing to a surveyor.
+  const std::string opis = opis_obiektu(*k.Database, *o);
+  return podpis + ": " + typ + (opis.empty() ? std::string() : " " + opis);
 }
 
 std::string msg_powtorzony_numer(const powtorzony_numer& p) {

@@ -190,6 +190,7 @@ class Tgis_frame : public QWidget, public usluga_sceny {
   QObject* obiekt_mapy() override { return this; }
   void po_wskazaniu(QObject* odbiorca, std::function<void(int64_t id)> co) override;
   void po_przywroceniu(QObject* odbiorca, std::function<void(const QStringList& klasy)> co) override;
+  void zapisano_obiekty(const QStringList& klasy) override { Q_EMIT przywrocono(klasy); }
 
  Q_SIGNALS:
   /// A click picked a shape (or a drawing made a new one); its object id (field id_obj, 0 when

@@ -335,7 +335,11 @@ void Tdzialki_frame::ustaw_dzialke() {
 
 bool Tdzialki_frame::przejdz_do(int64_t id) {
   zajety z(tdz);
-  return view_dz->locate_key(id);
+  if (!view_dz->locate_key(id)) return false;
+  // The list stands on that parcel now (the map's click or a command put it there, and set the
+  // panels): a reload after an edit comes back to it, not to the one clicked on the list before.
+  id_focused = id;
+  return true;
 }
 
 bool Tdzialki_frame::pokaz_dzialke(int64_t id) {

@@ -476,6 +476,10 @@ void Ttopo_dlg::btn_2Click() {
     return;
   }
   usluga_mapy* f = mapa();
+  // The registers' lists and panels (the parcel list, "Dane", the extract) follow what was written.
+  QStringList klasy{a.warstwa, b.warstwa};
+  for (const auto& n : QString::fromStdString(w.warstwy).split(u'|', Qt::SkipEmptyParts)) klasy << n;
+  klasy.removeDuplicates();
   // The deleted inputs' layers are rebuilt with the rest; the window forgets what is gone.
   for (int64_t id : w.usuniete) {
     for (wejscie* e : {&a, &b})
@@ -485,6 +489,7 @@ void Ttopo_dlg::btn_2Click() {
       }
   }
   odswiez_mape(f, w);
+  if (f) f->zapisano_obiekty(klasy);
   if (!w.raport.empty())
     powiedz(QString::fromStdString("Powiązania z punktami granicznymi:\n" + raport_punktow(w.raport)), true);
   powiedz(m_laczenie ? "Nowy obiekt został zapisany." : "Nowy obiekt(y) został zapisany.");
@@ -597,6 +602,7 @@ int Ttopo_war_dlg::zapisz(const std::string& typ) {
     if (!typ.empty()) {
       f->refresh_layer(typ, 0);
       f->wczytaj_styl("Dira", QString::fromStdString(typ));
+      f->zapisano_obiekty({QString::fromStdString(typ)});
     } else {
       for (int64_t id : w.nowe) f->refresh_one_obj(id);
     }

@@ -880,3 +880,25 @@ TEST_F(Panele, a_map_edit_that_reloads_the_list_keeps_the_ticks_of_the_parcels_s
     EXPECT_EQ(zaz, ma);
   }
 }
+
+// The list clicked on one parcel, then put on another by a click on the map (the click road
+// moves the list and sets "Dane" and the extract itself): a map edit that reloads the list
+// comes back to the parcel the map chose, and the extract is made for it, not for the one
+// clicked on the list before.
+TEST_F(Panele, a_reload_after_an_edit_stays_on_the_parcel_the_map_put_the_list_on) {
+  auto* wypis = ramki.znajdz<Tinfo_dz_frame>("finfo_dz");
+  ASSERT_NE(wypis, nullptr);
+  const int64_t z_listy = id_dzialki(p.db(), "143204_2.0033.213/3");
+  const int64_t z_mapy = id_dzialki(p.db(), "143204_2.0033.212/3");
+  ASSERT_GT(z_listy, 0);
+  ASSERT_GT(z_mapy, 0);
+  r.dzialki->load();
+  ASSERT_TRUE(r.dzialki->pokaz_dzialke(z_listy));
+  ASSERT_NE(mapa.panele().dzialki, nullptr);
+  mapa.panele().dzialki->przejdz_do(z_mapy);
+  ASSERT_EQ(grid().focused_key(), z_mapy);
+  Q_EMIT mapa.przywrocono(QStringList{QString::fromLatin1(klasa_dzialki.data(), klasa_dzialki.size())});
+  EXPECT_EQ(grid().focused_key(), z_mapy);
+  EXPECT_EQ(r.dzialki->id_focused, z_mapy);
+  EXPECT_EQ(wypis->last_id_dz, z_mapy);
+}

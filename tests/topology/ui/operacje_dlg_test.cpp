@@ -210,8 +210,13 @@ TEST_F(OperacjeOkno, TrimOfParcelsNamesAAndBAndAsksBeforeTwoParcelsShareANumber)
   EXPECT_TRUE(pytania[0].contains("\"143204_2.0033.215\"")) << pytania[0].toStdString();
   EXPECT_EQ(licz("EGB_DzialkaEwidencyjna"), 2);
   tak = true;
+  // The parcel list, "Dane" and the extract hear of the parcels written, as after an undo.
+  QList<QStringList> ogloszone;
+  QObject::connect(mapa.get(), &dira::Tgis_frame::przywrocono, [&](const QStringList& k) { ogloszone << k; });
   d->btn_2Click();
   ASSERT_EQ(licz("EGB_DzialkaEwidencyjna"), 3);
+  ASSERT_EQ(ogloszone.size(), 1);
+  EXPECT_TRUE(ogloszone[0].contains("EGB_DzialkaEwidencyjna")) << ogloszone[0].join('|').toStdString();
   // The new piece has an identity of its own: row, national identifier and element id.
   const auto nowy = db->retrieve("Obj", "(typ='EGB_DzialkaEwidencyjna') and id not in (?,?)", {id_a, id_b});
   ASSERT_TRUE(nowy);
@@ -227,6 +232,37 @@ TEST_F(OperacjeOkno, TrimOfParcelsNamesAAndBAndAsksBeforeTwoParcelsShareANumber)
   auto j = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), true)));
   j->setAttribute(Qt::WA_DeleteOnClose, false);
   EXPECT_EQ(j->cx_zapis->currentIndex(), static_cast<int>(dira::tryb_zapisu::w_miejsce_a_usun_b));
+}
+
+// Contours are named by the register's identifiers; an object without one by its class alone,
+// never by the row number a surveyor cannot look up.
+TEST_F(OperacjeOkno, FramesNameContoursByTheirIdentifiers) {
+  gis::shape* poprzedni = nullptr;
+  struct przypadek {
+    const char* klasa;
+    const char* attr;
+    const char* tytul;
+  };
+  for (const auto& c :
+       {przypadek{"EGB_KonturKlasyfikacyjny", R"({"idKonturu":"143204_2.0033.KL.545"})",
+                  "EGB_KonturKlasyfikacyjny 143204_2.0033.KL.545"},
+        przypadek{"EGB_KonturUzytkuGruntowego", R"({"idUzytku":"143204_2.0033.UG.12"})",
+                  "EGB_KonturUzytkuGruntowego 143204_2.0033.UG.12"},
+        przypadek{"Kontury", "{}", "Kontury"}}) {
+    SCOPED_TRACE(c.klasa);
+    if (poprzedni) poprzedni->set_selected(false);
+    gis::shape* a = poprzedni = obiekt(c.klasa, "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+    auto r = *db->retrieve("Obj", dira::int_or0(a->get_field("id_obj")));
+    r["Attr"] = std::string(c.attr);
+    ASSERT_TRUE(db->update("Obj", r));
+    a->set_selected(true);
+    auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), false)));
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    QStringList tytuly;
+    for (auto* g : d->findChildren<QGroupBox*>()) tytuly << g->title();
+    EXPECT_TRUE(tytuly.contains(QString::fromUtf8("Obiekt A: ") + QString::fromUtf8(c.tytul)))
+        << tytuly.join('|').toStdString();
+  }
 }
 
 TEST_F(OperacjeOkno, JoinAndSwapFromObjectsOfTwoLayers) {
