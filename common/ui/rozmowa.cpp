@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "common/session.h"
@@ -13,9 +14,10 @@ namespace dira {
 QString filtr_qt(const QString& filtr) {
   const QStringList czesci = filtr.split('|');
   QStringList out;
-  // The patterns of one kind are parted by ";" here and by spaces in Qt's filter.
+  // The patterns of one kind are parted by ";" or spaces here and by spaces in Qt's filter.
+  static const QRegularExpression miedzy(QStringLiteral("[;\\s]+"));
   for (qsizetype i = 0; i + 1 < czesci.size(); i += 2)
-    out << czesci[i] + " (" + czesci[i + 1].split(';', Qt::SkipEmptyParts).replaceInStrings(" ", "").join(' ') + ")";
+    out << czesci[i] + " (" + czesci[i + 1].split(miedzy, Qt::SkipEmptyParts).join(' ') + ")";
   return out.join(";;");
 }
 

@@ -184,6 +184,9 @@ TEST(Rozmowa, WritesFiltersAsQtDoes) {
   EXPECT_EQ(filtr_qt("Pliki tekstowe|*.txt;*.csv|Wszystkie pliki|*.*"),
             "Pliki tekstowe (*.txt *.csv);;Wszystkie pliki (*.*)");
   EXPECT_EQ(filtr_qt("Pliki XLS|*.xls; *.xlsx"), "Pliki XLS (*.xls *.xlsx)");
+  // Patterns already parted by spaces stay apart: glued into "*.txt*.csv" they match no file.
+  EXPECT_EQ(filtr_qt("Pliki tekstowe i arkusze|*.txt *.csv *.xls *.xlsx|Wszystkie pliki|*.*"),
+            "Pliki tekstowe i arkusze (*.txt *.csv *.xls *.xlsx);;Wszystkie pliki (*.*)");
   EXPECT_EQ(filtr_qt(""), "");
   const rozmowa r = rozmowa_programu(nullptr);
   EXPECT_TRUE(r.pytanie && r.informacja && r.toast && r.wykonaj && r.plik_zapisu && r.plik_odczytu);
