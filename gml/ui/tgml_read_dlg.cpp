@@ -129,6 +129,11 @@ void Tgml_read_dlg::koniec() {
                (admin && !m_czas_etykiet.isEmpty() ? "\n" + m_czas_etykiet : QString()));
   m_przerwij->setVisible(false);
   BitBtn2->setVisible(true);
+  // A long end text wraps: the window grows to show every line of it.
+  if (QLayout* uklad = layout(); uklad && uklad->hasHeightForWidth()) {
+    uklad->activate();
+    if (const int h = uklad->totalHeightForWidth(width()); h > height()) resize(width(), h);
+  }
   if (w_serii) {
     QTimer::singleShot(50, this, &QDialog::accept);
     return;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -110,6 +111,8 @@ TEST(OknoImportu, TheAdminReadsTheLabellingTimeInTheWindowNotInTheMainTitle) {
   dlg.file_name = gml;
   dlg.projekt = projekt;
   dlg.admin = true;
+  // Narrow, as the window stands with a larger font: the end text wraps into several lines.
+  dlg.resize(240, dlg.height());
   ASSERT_TRUE(przebieg(dlg));
   dira::test::zdarzenia_biezace();
   ASSERT_TRUE(dlg.wynik().ok) << dlg.wynik().tekst_konca;
@@ -118,6 +121,11 @@ TEST(OknoImportu, TheAdminReadsTheLabellingTimeInTheWindowNotInTheMainTitle) {
   const QString t = dlg.tekst();
   EXPECT_TRUE(t.startsWith(QString::fromStdString(dlg.wynik().tekst_konca))) << t.toStdString();
   EXPECT_TRUE(t.contains("\nCzas etykiet - ile: ")) << t.toStdString();
+  // The end text is read whole: the window is tall enough for every line it wraps into.
+  auto* napis = dlg.findChild<QLabel*>();
+  ASSERT_NE(napis, nullptr);
+  dira::test::zdarzenia_biezace();
+  EXPECT_GE(napis->height(), napis->heightForWidth(napis->width())) << dlg.height();
 }
 
 // The window grows to list the references that found no object; standing near the right edge
