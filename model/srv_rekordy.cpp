@@ -60,9 +60,11 @@ std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::
                                 "Dokument")
                      : kit::db::call_result{};
   if (r.status != 200) return std::unexpected(blad_serwera{"dok_list"});
-  // An answer that is no list is a failed call, not an empty list.
-  auto d = kit::json::doc::parse(r.body);
-  if (!d || d->root().type() != kit::json::kind::array) return std::unexpected(blad_serwera{"dok_list"});
+  // An answer that is no list is a failed call, not an empty list; an answer of nothing is the
+  // empty list some servers send for no documents.
+  const bool pusta = r.body.find_first_not_of(" \t\r\n") == std::string::npos;
+  auto d = pusta ? std::nullopt : kit::json::doc::parse(r.body);
+  if (!pusta && (!d || d->root().type() != kit::json::kind::array)) return std::unexpected(blad_serwera{"dok_list"});
   json_tab_do_mem(tabela, r.body, kolumny);
   return {};
 }
