@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -97,29 +99,32 @@ class counting_pipeline : public Pipeline {
   bool m_over = false;
 };
 
+void check_page_content(QPDFPageObjectHelper& page, int nr, const fs::path& file);
+
 void check_content(QPDF& pdf, const fs::path& file) {
   int nr = 0;
-  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-    ++nr;
-    QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
-    std::vector<QPDFObjectHandle> streams;
-    if (contents.isArray()) {
-      for (int i = 0; i < contents.getArrayNItems(); ++i) streams.push_back(contents.getArrayItem(i));
-    } else {
-      streams.push_back(contents);
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) check_page_content(page, ++nr, file);
+}
+
+void check_page_content(QPDFPageObjectHelper& page, int nr, const fs::path& file) {
+  QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+  std::vector<QPDFObjectHandle> streams;
+  if (contents.isArray()) {
+    for (int i = 0; i < contents.getArrayNItems(); ++i) streams.push_back(contents.getArrayItem(i));
+  } else {
+    streams.push_back(contents);
+  }
+  uint64_t left = max_page_content;
+  for (auto& c : streams) {
+    if (!c.isStream()) continue;
+    counting_pipeline count(left);
+    // A stream that cannot be decoded is told by the operations that read it, as before.
+    try {
+      c.pipeStreamData(&count, 0, qpdf_dl_generalized, true);
+    } catch (const std::exception&) {
     }
-    uint64_t left = max_page_content;
-    for (auto& c : streams) {
-      if (!c.isStream()) continue;
-      counting_pipeline count(left);
-      // A stream that cannot be decoded is told by the operations that read it, as before.
-      try {
-        c.pipeStreamData(&count, 0, qpdf_dl_generalized, true);
-      } catch (const std::exception&) {
-      }
-      if (count.over()) throw refused({refusal::content_too_large, file, nr});
-      left = count.left();
-    }
+    if (count.over()) throw refused({refusal::content_too_large, file, nr});
+    left = count.left();
   }
 }
 
@@ -690,6 +695,56 @@ bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assem
     if (a.info) info_doc(result, *a.info);
     return write_to(result, out);
   });
+}
+
+QSize rendered_size(QSizeF size_pt, int dpi) {
+  // A part of a pixel makes a whole one, as pdftoppm counts (less a hair, so that a size of
+  // exactly n pixels in floating point stays n).
+  auto px = [dpi](double pt) { return std::max(1, static_cast<int>(std::ceil(pt * dpi / 72.0 - 1e-6))); };
+  return {px(size_pt.width()), px(size_pt.height())};
+}
+
+std::optional<QImage> render_page(const fs::path& file, int page, int dpi, problem* why) {
+  if (dpi <= 0 || page < 1) return std::nullopt;
+  // The page tree and the page's content are checked first, so that a hostile file never
+  // reaches the renderer; the visible box comes from the same reading.
+  QSizeF size_pt;
+  const bool read = guarded(why, [&] {
+    auto pdf = open(file);
+    auto pages = pages_of(*pdf);
+    if (static_cast<size_t>(page) > pages.size()) return false;
+    auto& p = pages[static_cast<size_t>(page - 1)];
+    try {
+      check_page_content(p, page, file);
+    } catch (const refused&) {
+      throw;
+    } catch (const std::exception&) {
+      throw refused({refusal::unreadable, file});
+    }
+    const auto b = visible_box(p);
+    size_pt = QSizeF(b.urx - b.llx, b.ury - b.lly);
+    if (rotation(p) % 180 == 90) size_pt.transpose();
+    return true;
+  });
+  if (!read) return std::nullopt;
+  QPdfDocument doc;
+  if (doc.load(QString::fromStdString(file.string())) != QPdfDocument::Error::None || page > doc.pageCount())
+    return std::nullopt;
+  const QSize size = rendered_size(size_pt, dpi);
+  const QImage drawn = doc.render(page - 1, size);
+  doc.close();
+  if (drawn.isNull()) return std::nullopt;
+  // Paper is white: what the page leaves transparent comes out white.
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.drawImage(QPoint(0, 0), drawn);
+  }
+  const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+  img.setDotsPerMeterX(dpm);
+  img.setDotsPerMeterY(dpm);
+  return img;
 }
 
 std::optional<doc_info> get_info(const fs::path& file) {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <chrono>
@@ -128,6 +129,13 @@ struct assembly {
 /// merge(), normalise(), stamp(), set_outlines() and set_info() in one write: every input read
 /// once, the result written once. False, with `out` untouched, when any step fails.
 bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assembly& a, problem* why = nullptr);
+
+/// One page (1-based) drawn at `dpi` on white, as big as `pdftoppm -r dpi` draws it (the visible
+/// box turned by the page's rotation; a part of a pixel makes a whole one); nothing for a page
+/// the file does not have, a file that cannot be read or one refused for the limits.
+std::optional<QImage> render_page(const fs::path& file, int page, int dpi, problem* why = nullptr);
+/// The size in pixels `render_page` gives a page whose visible box is `size_pt` points.
+QSize rendered_size(QSizeF size_pt, int dpi);
 
 /// True when the file reads without error or warning, every object and page content
 /// included (what `qpdf --check` tells), within the limits.

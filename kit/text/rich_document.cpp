@@ -600,6 +600,32 @@ QImage rich_document::render_page(int page_no, int dpi) const {
   return img;
 }
 
+QImage rich_document::render_text(int dpi) const {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+  probe.setDotsPerMeterX(dpm);
+  probe.setDotsPerMeterY(dpm);
+  drop_foreign_pictures();
+  const double px = dpi / 1440.0;
+  std::unique_ptr<QTextDocument> body(m_body->clone());
+  copy_images(*m_body, *body);
+  body->documentLayout()->setPaintDevice(&probe);
+  body->setDocumentMargin(0);
+  body->setTextWidth(std::max(1.0, (page.width_tw - page.left_tw - page.right_tw) * px));
+  const int h = std::max(1, static_cast<int>(std::ceil(body->size().height())));
+  QImage img(std::max(1, static_cast<int>(std::lround(page.width_tw * px))), h, QImage::Format_RGB32);
+  img.setDotsPerMeterX(dpm);
+  img.setDotsPerMeterY(dpm);
+  img.fill(Qt::white);
+  QPainter painter(&img);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QAbstractTextDocumentLayout::PaintContext ctx;
+  ctx.palette.setColor(QPalette::Text, Qt::black);
+  body->documentLayout()->draw(&painter, ctx);
+  return img;
+}
+
 bool rtf_import_available() { return kit::io::find_program("soffice").has_value(); }
 
 QImage crop_to_content(const QImage& image, int extra_right_px) {

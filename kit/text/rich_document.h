@@ -111,6 +111,10 @@ class rich_document {
   bool print(QPagedPaintDevice& device) const;
   /// One page at its size; a null image for a page that does not exist.
   QImage render_page(int page, int dpi = 300) const;
+  /// The body's text on white as one picture: as wide as the page, as high as the text laid
+  /// out between the margins, the text starting at the picture's top-left corner (the margins
+  /// left out). An empty body draws one line's height.
+  QImage render_text(int dpi = 300) const;
 
  private:
   bool load_parts(const QByteArray& bytes, text_format format);
