@@ -124,6 +124,24 @@ std::optional<fs::path> plik_do_otwarcia(kit::db::store& db, int64_t id, std::st
   return *f;
 }
 
+std::expected<fs::path, blad_dokumentu> plik_do_edycji(kit::db::store& db, int64_t id, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::string plik = "edit_pdf.pdf";
+  while (fs::exists(folder / plik, ec)) plik = "_" + plik;
+  return plik_pdf(db, id, folder, plik);
+}
+
+std::expected<void, blad_dokumentu> zapisz_edytowany(kit::db::store& db, int64_t id, const fs::path& plik) {
+  if (!kit::pdf::page_count(plik)) return std::unexpected(blad_dokumentu::nie_pdf);
+  const auto b = kit::io::read_file_bytes(plik);
+  if (!b) return std::unexpected(blad_dokumentu::plik);
+  const auto* p = reinterpret_cast<const std::byte*>(b->data());
+  if (!zamien_plik_dokumentu(db, id, std::span<const std::byte>(p, b->size())))
+    return std::unexpected(blad_dokumentu::baza);
+  return {};
+}
+
 std::expected<int64_t, blad_dokumentu> dokument_z_szablonu(kit::db::store& db, const kit::text::rich_document& d,
                                                            std::string_view nazwa_szablonu, const fs::path& folder) {
   std::error_code ec;

@@ -50,6 +50,15 @@ bool obroc_strone(kit::db::store& db, int64_t id, int strona, bool w_prawo, cons
 std::optional<std::filesystem::path> plik_do_otwarcia(kit::db::store& db, int64_t id, std::string_view nazwa,
                                                       const std::filesystem::path& folder);
 
+/// The working file the PDF editor opens: "edit_pdf.pdf", "_" in front while a file of that
+/// name is there (another program's working file is never overwritten); nothing (said) when the
+/// file cannot be written or its content is no PDF.
+std::expected<std::filesystem::path, blad_dokumentu> plik_do_edycji(kit::db::store& db, int64_t id,
+                                                                    const std::filesystem::path& folder);
+/// The edited PDF `plik` becomes the document's content; nothing changes when it is no PDF or
+/// the project refused.
+std::expected<void, blad_dokumentu> zapisz_edytowany(kit::db::store& db, int64_t id, const std::filesystem::path& plik);
+
 /// Stores the merged document of template `nazwa_szablonu` as a new document: its PDF, its text
 /// (the native format, UTF-8) as Tag, named "<nazwa>.pdf", with the key of the last document
 /// (0 for an empty operat).

@@ -19,6 +19,7 @@
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "correspondence/ui/szablony_pism_dlg.h"
+#include "documents/ui/ramka_dokumentow.h"
 #include "editor/ui/otworz_edytor.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "exchange/ui/import_txt_dlg.h"
@@ -111,6 +112,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   // the program's checker.
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(),
                              {.tuser_info = &okno.tuser_info, .pisownia = &pisownia(), .slownik = slownik_programu});
+  dodaj_ramke_dokumentow(ramki, &okno, okno.dir_user());
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona,
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_atlasu(ramki, [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); });

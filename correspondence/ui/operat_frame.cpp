@@ -24,6 +24,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
+#include "common/ui/edycja_pdf.h"
 #include "common/ui/kontekst_panelu.h"
 
 namespace dira {
@@ -73,6 +74,10 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent
   dodaj({.tytul = "Otwórz PDF", .nazwa = "mnu_preview", .wykonaj = [this] { mnu_previewClick(); }});
   dodaj({.tytul = "Drukuj", .nazwa = "mnu_pdf_druk", .wykonaj = [this] { mnu_pdf_drukClick(); }})
       ->setToolTip("Drukuj dokument");
+  dodaj({.tytul = "Edytuj PDF",
+         .nazwa = "mnu_operat_edit",
+         .wykonaj = [this] { mnu_operat_editClick(); },
+         .dostepne = [] { return static_cast<bool>(edytuj_pdf); }});
   separator();
   dodaj({.tytul = "Połącz", .nazwa = "mnu_merge", .wykonaj = [this] { mnu_mergeClick(); }})
       ->setToolTip("Połącz zaznaczone dokumenty w jeden PDF");

@@ -69,6 +69,8 @@ class Toperat_frame : public panel_rejestru {
   void mnu_previewClick();
   /// "Drukuj dokument": the document the preview shows.
   void mnu_pdf_drukClick();
+  /// "Edytuj PDF": the focused document in the PDF editor, its content the edited PDF when saved.
+  void mnu_operat_editClick();
   /// A document from the template `id` of "Dodaj": merged for the party the address list
   /// stands on, stored with the last key.
   void add_dok(int64_t id, const QString& nazwa);

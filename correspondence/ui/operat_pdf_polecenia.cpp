@@ -17,6 +17,7 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/edycja_pdf.h"
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/operat.h"
 #include "correspondence/operat_dokumenty.h"
@@ -386,6 +387,26 @@ void Toperat_frame::mnu_previewClick() {
 void Toperat_frame::mnu_pdf_drukClick() {
   if (!m_k->db || !toperat.active() || toperat.record_count() == 0) return;
   cxpdf_1()->print(this);
+}
+
+void Toperat_frame::mnu_operat_editClick() {
+  if (!m_k->db || !toperat.active() || toperat.record_count() == 0 || !edytuj_pdf) return;
+  const int64_t id = view_operat->focused_key();
+  if (id <= 0) return;
+  const auto plik = plik_do_edycji(*m_k->db, id, folder_roboczy());
+  if (!plik) {
+    m_k->informacja(plik.error() == blad_dokumentu::nie_pdf ? "Dokument nie jest plikiem PDF - nie zostanie otwarty."
+                                                             : msg_nie_zapisano_pliku);
+    return;
+  }
+  const auto wynik = edytuj_pdf(this, *plik);
+  std::error_code ec;
+  fs::remove(*plik, ec);
+  if (!wynik) return;
+  const auto z = zapisz_edytowany(*m_k->db, id, *wynik);
+  fs::remove(*wynik, ec);
+  if (!z) m_k->informacja(QString::fromStdString(komunikat(z.error())));
+  zaladuj_pdf();
 }
 
 }  // namespace dira

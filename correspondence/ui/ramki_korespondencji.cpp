@@ -82,9 +82,6 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
       {.nazwa = "pnl_adr_poc", .tytul = "Koperty/zwrotki", .zakladka = "dock_adr", .miejsce = pod,
        .wzgledem = "pnl_adr_pis", .na_wierzchu = true},
       {.nazwa = "pnl_adr_rap", .tytul = "Raporty", .zakladka = "dock_adr", .miejsce = karta, .wzgledem = "pnl_adr_poc"},
-      // The documents of the operat on the main tab, behind the extract's spare panel.
-      {.nazwa = "pnl_dokumenty", .tytul = "Dokumenty", .zakladka = "dock", .miejsce = karta, .wzgledem = "pnl_test",
-       .tylko_pelna = true},
   };
   for (const auto& p : panele) ramki.dodaj(p);
   ramki.dodaj(zakladka_okna{.nazwa = "tab_operat", .tytul = "Operat", .kolejnosc = 80, .zwykla = true, .tylko_pelna = true});

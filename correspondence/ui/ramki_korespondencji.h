@@ -44,7 +44,7 @@ struct zrodla_korespondencji {
   std::function<bool(QWidget* okno, const QString& tytul, const std::string& slownik)> slownik;
 };
 
-/// Declares the tabs "Poczta" (its four panels) and "Operat" and the main tab's "Dokumenty", then
+/// Declares the tabs "Poczta" (its four panels) and "Operat", then
 /// registers the frames whose places the window has (none for a missing one; none at all in the
 /// price-register configuration).
 ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno, const std::filesystem::path& dir_user,

@@ -151,16 +151,18 @@ class odt_stream {
   std::unique_ptr<impl> m;
 };
 
-enum class office_format { docx, rtf, xls };
+enum class office_format { docx, rtf, xls, pdf };
 /// DOCX and RTF from the ODT (its tables and page kept), XLS from the XLSX, converted by `soffice --headless` started with
 /// an argument vector and its own profile folder, killed after the time-out. False when
 /// LibreOffice is not installed or the conversion failed (no file is left then).
 bool export_office(const prepared_document& doc, const std::filesystem::path& file, office_format f,
                    std::chrono::seconds timeout = std::chrono::seconds(180));
 /// The conversion of export_office for a file already written (an ODT for DOCX and RTF, an
-/// XLSX for XLS), into `file`; false, no file left, when it failed.
+/// XLSX for XLS, any office document for PDF), into `file`; false, no file left, when it
+/// failed. `soffice` names the converter (empty: LibreOffice's, looked up on PATH).
 bool convert_office(const std::filesystem::path& source, const std::filesystem::path& file, office_format f,
-                    std::chrono::seconds timeout = std::chrono::seconds(180));
+                    std::chrono::seconds timeout = std::chrono::seconds(180),
+                    const std::filesystem::path& soffice = {});
 /// Whether LibreOffice can be started for export_office.
 bool office_available();
 

@@ -977,14 +977,16 @@ bool export_office(const prepared_document& doc, const fs::path& file, office_fo
   return convert_office(source, file, f, timeout);
 }
 
-bool convert_office(const fs::path& source, const fs::path& file, office_format f, std::chrono::seconds timeout) {
-  const auto soffice = kit::io::find_program("soffice");
+bool convert_office(const fs::path& source, const fs::path& file, office_format f, std::chrono::seconds timeout,
+                    const fs::path& program) {
+  const auto soffice = program.empty() ? kit::io::find_program("soffice") : std::optional<fs::path>(program);
   if (!soffice) return false;
   QTemporaryDir tmp;
   if (!tmp.isValid()) return false;
   const fs::path dir = tmp.path().toStdString();
   const char* target = f == office_format::docx ? "docx:MS Word 2007 XML"
                        : f == office_format::rtf ? "rtf:Rich Text Format"
+                       : f == office_format::pdf ? "pdf"
                                                  : "xls:MS Excel 97";
   const fs::path out = dir / "out";
   // Its own profile folder: a LibreOffice the user has open, or a parallel run, is not disturbed.
@@ -992,7 +994,10 @@ bool convert_office(const fs::path& source, const fs::path& file, office_format 
                               {"-env:UserInstallation=file://" + (dir / "profil").string(), "--headless", "--norestore",
                                "--convert-to", target, "--outdir", out.string(), source.string()},
                               std::chrono::duration_cast<std::chrono::milliseconds>(timeout), true);
-  const char* ext = f == office_format::docx ? ".docx" : f == office_format::rtf ? ".rtf" : ".xls";
+  const char* ext = f == office_format::docx  ? ".docx"
+                    : f == office_format::rtf ? ".rtf"
+                    : f == office_format::pdf ? ".pdf"
+                                              : ".xls";
   const fs::path made = out / (source.stem().string() + ext);
   std::error_code ec;
   if (r.timed_out || r.exit_code != 0 || !fs::exists(made, ec)) return false;

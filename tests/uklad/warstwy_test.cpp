@@ -72,7 +72,7 @@ std::string opis(const std::vector<naruszenie>& n) {
 }
 
 const std::vector<std::string> logika = {"common", "model", "map_service", "map", "gml", "registers", "price_register",
-                                         "reports", "correspondence", "exchange", "editor", "points"};
+                                         "reports", "correspondence", "exchange", "editor", "points", "documents"};
 
 TEST(Warstwy, LogicReadsNoSessionAndShowsNoMessage) {
   const std::vector<std::string> sesja = {"common/session.h", "common/session.cpp"};
@@ -107,11 +107,11 @@ TEST(Warstwy, IncludesPointDown) {
     const char* warstwa;
     const char* zakazane;  ///< folders the layer must not include from
   } reguly[] = {
-      {"kit", R"(#include\s+"(common|model|map_service|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app|server)/)"},
-      {"common", R"(#include\s+"(model|map_service|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
-      {"model", R"(#include\s+"(map_service|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
+      {"kit", R"(#include\s+"(common|model|map_service|map|gml|registers|price_register|reports|correspondence|documents|exchange|editor|points|app|server)/)"},
+      {"common", R"(#include\s+"(model|map_service|map|gml|registers|price_register|reports|correspondence|documents|exchange|editor|points|app)/)"},
+      {"model", R"(#include\s+"(map_service|map|gml|registers|price_register|reports|correspondence|documents|exchange|editor|points|app)/)"},
       // The map service and what the subsystems share of the map: below every subsystem.
-      {"map_service", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|exchange|editor|points|topology|app)/)"},
+      {"map_service", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|documents|exchange|editor|points|topology|app)/)"},
       {"map", R"(#include\s+"(gml|app)/)"},
       {"gml", R"(#include\s+"(map|app)/)"},
   };
@@ -131,7 +131,7 @@ TEST(Warstwy, IncludesPointDown) {
 TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
   const std::vector<std::string> podsystemy = {"map",     "gml",     "registers",      "price_register",
                                                "reports", "editor",  "correspondence", "exchange",
-                                               "points",  "topology"};
+                                               "points",  "topology", "documents"};
   // The register panels used beside their own subsystem moved onto the panel scaffold of
   // common/ui (common/ui/panel_rejestru.h, kontekst_panelu.h) edge by edge; none is left, and an
   // edge named here would have to be an include that still exists.
@@ -257,7 +257,7 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   const std::vector<std::string> bez_nazw = {"gml",      "points",  "correspondence", "registers",
                                              "exchange", "reports", "topology",       "price_register",
                                              "map",      "editor",  "common",         "app",
-                                             "server",   "map_service"};
+                                             "server",   "map_service", "documents"};
   // Words that are also the program's own names of columns and template fields, or the base
   // model's words every GML file spells alike: "OFU", "OZU" and "OZK" name the land-use tables'
   // columns (def_tab_uzytki); the subjects' and addresses' plain words the owners tables', the
@@ -297,12 +297,12 @@ TEST(Warstwy, TheSchemaIsDecidedInModelOnly) {
   const std::vector<std::string> poza_modelem = {"gml",      "points",  "correspondence", "registers",
                                                  "exchange", "reports", "topology",       "price_register",
                                                  "map",      "editor",  "common",         "app",
-                                                 "server",   "map_service"};
+                                                 "server",   "map_service", "documents"};
   EXPECT_EQ(opis(szukaj(poza_modelem, std::regex(R"(\bgml2021\b)"), {}, true)), "");
   EXPECT_EQ(opis(szukaj(poza_modelem, std::regex(R"(\b(nazwa_rej|sql_attr)\s*\(|\bkodek_obj\s*(\w+\s*)?\(\s*(true|false)\b|kodek_obj::dla\b)"), {}, true)), "");
   const std::vector<std::string> wszystkie = {"kit", "model", "gml", "points", "correspondence", "registers",
                                               "exchange", "reports", "topology", "price_register", "map",
-                                              "editor", "common", "app", "server", "map_service"};
+                                              "editor", "common", "app", "server", "map_service", "documents"};
   const auto implementacje = szukaj(wszystkie, std::regex(R"(:\s*(public\s+)?(dira::)?schemat_projektu\b)"), {}, true);
   ASSERT_EQ(implementacje.size(), 1u) << opis(implementacje);
   EXPECT_EQ(implementacje[0].plik, "model/rekordy.h");
@@ -354,7 +354,7 @@ struct wpis {
 
 const std::vector<std::string> program = {"kit",      "common",  "model",          "map_service", "map",      "gml",
                                           "registers", "price_register", "reports", "correspondence",
-                                          "exchange", "editor",  "points",         "topology", "app", "server"};
+                                          "exchange", "editor",  "points",         "topology", "app", "server", "documents"};
 
 std::vector<wpis> wpisy_opcji() {
   std::vector<wpis> out;
@@ -427,7 +427,7 @@ TEST(Warstwy, EachOptionIsDeclaredOnce) {
 // a subsystem is named by that subsystem and the shell alone.
 TEST(Warstwy, OptionsAreDeclaredByTheirOwners) {
   const std::vector<std::string> podsystemy = {"map",      "gml",     "registers", "price_register", "reports",
-                                               "editor",   "points",  "topology",  "correspondence", "exchange"};
+                                               "editor",   "points",  "topology",  "correspondence", "exchange", "documents"};
   std::map<std::string, std::set<std::string>> nazwane;  // entry -> the folders that name it
   const std::regex uzycie(R"(\bopc::(\w+))");
   for (const auto& n : szukaj(program, uzycie, {}, true)) {
@@ -455,7 +455,7 @@ TEST(Warstwy, OptionsAreDeclaredByTheirOwners) {
 TEST(Nazwy, FileDialogsNameTheProjectFilesOneWay) {
   const std::vector<std::string> wszystko = {"kit", "common", "model", "map_service", "map", "gml", "registers", "price_register",
                                              "reports", "correspondence", "exchange", "editor", "points", "topology",
-                                             "app", "server"};
+                                             "app", "server", "documents"};
   EXPECT_EQ(opis(szukaj(wszystko, std::regex(R"(Pliki\s+Dodi_k5|\(\*\.kk5)"), {"common/filtry_plikow.h"}, true)), "");
 }
 
@@ -468,7 +468,7 @@ TEST(Warstwy, EachClassOfANamespaceIsDefinedByOneHeader) {
   const std::regex ns(R"(^namespace ([A-Za-z_][\w:]*) \{)"), klasa(R"(^(struct|class) ([A-Za-z_]\w*)\s*(final\s*)?(\{|:(?!:)))");
   std::map<std::string, std::vector<std::string>> gdzie;
   for (const char* folder : {"kit", "common", "model", "map_service", "gml", "map", "registers", "reports", "points", "correspondence",
-                             "exchange", "editor", "topology", "price_register", "app", "server"})
+                             "exchange", "editor", "topology", "price_register", "app", "server", "documents"})
     for (const auto& p : pliki(folder, true)) {
       if (p.extension() != ".h") continue;
       std::ifstream in(p);
