@@ -25,6 +25,7 @@
 #include "map/narzedzia_klik.h"
 #include "map/punkty_narzedzi.h"
 #include "map/ui/narzedzia_rysowania.h"
+#include "map/ui/img_add_dlg.h"
 #include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -72,10 +73,10 @@ narzedzia_klikniec::narzedzia_klikniec(Tgis_frame& f) : narzedzie_mapy(f) {
       if (f.powloka().brak_projektu) f.powloka().brak_projektu();
       return;
     }
-    const QString plik = QFileDialog::getOpenFileName(
-        &f, QString::fromUtf8("Wstaw obiekt graficzny/zdjęcie"), {},
-        QString::fromUtf8("Pliki graficzne (*.tif *.tiff *.jpg *.jpeg *.jpe *.pcx *.bmp *.png)"));
-    if (!plik.isEmpty()) wstaw_obraz_z_pliku(f, plik);
+    // The picture is prepared in its dialog (a raster, a PDF page; cropped, turned) first.
+    Timg_add_dlg d(&f);
+    d.exec();
+    if (d.ok && d.obraz().width() > 0 && !d.plik.isEmpty()) wstaw_obraz(f, d.obraz(), d.plik);
   });
   w.btn_orto = narz("Domiary", "Domiary prostokątne: dwa kliknięcia - linia bazowa, kolejne - mierzone punkty (D)",
                     true, [this] { domiary(); });

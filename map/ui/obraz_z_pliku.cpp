@@ -24,6 +24,15 @@ bool wstaw_obraz_z_pliku(Tgis_frame& f, const QString& plik) {
                          QString::fromUtf8("Nie można odczytać obrazu z pliku %1.").arg(QFileInfo(plik).fileName()));
     return false;
   }
+  return wstaw_obraz(f, std::move(img), plik);
+}
+
+bool wstaw_obraz(Tgis_frame& f, QImage img, const QString& plik) {
+  if (!f.db()) {
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
+    return false;
+  }
+  if (img.isNull() || plik.isEmpty()) return false;
   if (img.hasAlphaChannel()) {
     QImage biale(img.size(), QImage::Format_RGB32);
     biale.setDotsPerMeterX(img.dotsPerMeterX());
