@@ -47,8 +47,10 @@ std::shared_ptr<const ref_index> ref_index::build(store& db, std::string_view ta
     while (c.fill_one(r)) {
       const auto* json = std::get_if<std::string>(&r[json_column]);
       if (!json) continue;
+      // One reading of the text for all the members.
+      const auto found = kit::json::top_members(*json, members);
       for (size_t i = 0; i < members.size(); ++i) {
-        const auto m = kit::json::top_member(*json, members[i]);
+        const auto& m = found[i];
         if (!m) continue;
         // jsonget gives a string member unquoted and an array or object as its JSON text.
         std::string_view text;

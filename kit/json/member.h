@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace kit::json {
 
@@ -23,5 +24,9 @@ using member_value = std::variant<std::monostate, std::string, int64_t, double, 
 /// nullopt when the member is absent, or the text is not JSON or not an object. Stops reading
 /// at the end of the member found; integers beyond int64 come back as double.
 std::optional<member_value> top_member(std::string_view json, std::string_view name);
+
+/// top_member of each of `names` (distinct ASCII-case-insensitively), the text read once: as
+/// many calls would answer, for a row whose several members a pass needs.
+std::vector<std::optional<member_value>> top_members(std::string_view json, const std::vector<std::string>& names);
 
 }  // namespace kit::json

@@ -58,3 +58,36 @@ TEST(json_top_member, deep_nesting_finds_nothing_and_does_not_recurse) {
 }
 
 }  // namespace
+
+namespace {
+
+// One reading for several members answers what one call per member answers: values after a
+// captured array or object, the first of two names, members past a broken part.
+TEST(json_top_member, several_members_in_one_reading) {
+  using kit::json::top_members;
+  struct row {
+    const char* name;
+    std::string_view json;
+    std::vector<std::string> members;
+    std::vector<std::optional<member_value>> expected;
+  };
+  const row rows[] = {
+      {"after captures, first of two names", R"({"a":[1,{"x":2}],"b":{"c":"q"},"A":"dup","d":"x"})",
+       {"d", "A", "b", "zz"},
+       {member_value{std::string("x")}, member_value{json_text{R"([1,{"x":2}])"}}, member_value{json_text{R"({"c":"q"})"}},
+        std::nullopt}},
+      {"two arrays one after another", R"({"JRG":["u1"],"JRB":["u2","u3"]})", {"jrb", "jrg"},
+       {member_value{json_text{R"(["u2","u3"])"}}, member_value{json_text{R"(["u1"])"}}}},
+      {"found before a broken part, not after it", R"({"a":1,"x":tru,"b":2})", {"b", "a"},
+       {std::nullopt, member_value{int64_t{1}}}},
+      {"not an object", R"(["a"])", {"a"}, {std::nullopt}},
+      {"no names", R"({"a":1})", {}, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(top_members(r.json, r.members), r.expected);
+    for (size_t i = 0; i < r.members.size(); ++i) EXPECT_EQ(top_member(r.json, r.members[i]), r.expected[i]);
+  }
+}
+
+}  // namespace
