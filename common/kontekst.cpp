@@ -11,6 +11,7 @@ kontekst tylko_ustawienia(const kontekst& k) {
   kontekst u = k;
   u.Database = nullptr, u.db_srv = nullptr, u.opcje = nullptr, u.mapa = nullptr, u.uslugi = nullptr;
   u.linki.reset();
+  u.gml_ids.reset();
   return u;
 }
 

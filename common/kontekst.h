@@ -12,6 +12,7 @@ namespace kit::db {
 class store;
 class rest_client;
 class ref_index;
+class key_index;
 }  // namespace kit::db
 
 namespace dira {
@@ -71,6 +72,8 @@ struct kontekst {
   /// Set only by a run that reads and does not write (an export, over its own connection): the
   /// objects that link to a unit, parcel or building, looked up without a pass over the table.
   std::shared_ptr<const kit::db::ref_index> linki;
+  /// Set by such a run too: the objects by GML_Id (indeks_gml_id), each then read by its id.
+  std::shared_ptr<const kit::db::key_index> gml_ids;
 };
 
 /// What a worker thread is handed: the user's settings of a context and a copy of its option

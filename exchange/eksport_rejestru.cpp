@@ -156,8 +156,12 @@ class eksport {
           const raport_eksportu& postep)
       : m_db(db), m_z(z), m_stop(stop), m_postep(postep) {
     m_k = z.ustawienia.w_polaczeniu(db);
-    // The run only reads: the shares, leases and buildings of each parcel come from one pass.
-    if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);
+    // The run only reads: the shares, leases and buildings of each parcel come from one pass,
+    // and the objects they name are sought by id.
+    if (z.indeks_linkow) {
+      m_k.linki = indeks_linkow_rejestru(db);
+      m_k.gml_ids = indeks_gml_id(db);
+    }
   }
 
   wynik_eksportu_rejestru uruchom();

@@ -1,5 +1,6 @@
 #include "model/adresy.h"
 #include "model/nazwy_gml2021.h"
+#include "model/rejestr.h"
 #include "model/rekordy.h"
 
 #include <array>
@@ -66,9 +67,8 @@ struct adres_obj {
   std::optional<kit::json::doc> attr;
 };
 
-std::optional<adres_obj> czytaj(kit::db::store* client, const std::string& gml_id) {
-  if (!client || gml_id.empty()) return std::nullopt;
-  auto r = client->retrieve("Obj", "(gml_id=?)", {kit::value(gml_id)}, "id,typ,attr");
+std::optional<adres_obj> czytaj(const kontekst& k, const std::string& gml_id) {
+  auto r = obj_po_gml_id(k, gml_id, "id,typ,attr");
   if (!r) return std::nullopt;
   adres_obj a;
   a.typ = var_txt((*r)["Typ"]);
@@ -158,7 +158,7 @@ struct przeczytane {
 
 przeczytane przeczytaj(const kontekst& k, std::string_view gml_id, std::string_view rola, const kit::json::doc* links) {
   const auto z = znajdz_adresy(k, gml_id, rola, links);
-  return {czytaj(k.Database, z.glowny), czytaj(k.Database, z.koresp)};
+  return {czytaj(k, z.glowny), czytaj(k, z.koresp)};
 }
 
 std::string linia_podmiotu(const kontekst& k, const przeczytane& p, adres_czesci* czesci_glownego) {

@@ -61,11 +61,10 @@ void jesli_puste(kit::mem::table& t, const char* field, const std::string& v) {
 /// under `link`; `rozne` drops repeated address lines. Returns the last address's premises number.
 std::string adresy_wiersza(const kontekst& k, const kit::json::doc& links, std::string_view link, bool rozne,
                            kit::mem::table& t) {
-  auto* db = k.Database;
   lista adresy, ulice, nry;
   std::string nrl;
   for (const auto& g : link_cele(&links, link)) {
-    auto ad = obj_po_gml_id(db, g);
+    auto ad = obj_po_gml_id(k, g);
     if (!ad) continue;
     auto aa = kol_json(*ad, "Attr");
     const auto c = czesci(k, wsk(aa));
@@ -151,7 +150,7 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
   if (links && db) {
     lista kw, numery;
     for (const auto& g : link_cele(&*links, kodek(k).nazwa(czlon_rej::dzialki_budynku))) {
-      auto d = obj_po_gml_id(db, g, "id,attr");
+      auto d = obj_po_gml_id(k, g, "id,attr");
       if (!d) continue;
       auto da = kol_json(*d, "Attr");
       kw.dodaj(obetnij_spacje(json_txt("numerKW", wsk(da)) + " " + json_txt("numerElektronicznejKW", wsk(da))));
@@ -163,7 +162,7 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
     const std::string jr = link_pierwszy(&*links, kodek(k).nazwa(czlon_rej::jr_budynku));
     if (!jr.empty()) {
       t.set("gml_id_jr", jr);
-      if (auto u = obj_po_gml_id(db, jr, "attr")) {
+      if (auto u = obj_po_gml_id(k, jr, "attr")) {
         auto ua = kol_json(*u, "Attr");
         t.set("jrb", json_txt("idJednostkiRejestrowej", wsk(ua)));
       }
@@ -205,11 +204,11 @@ void lok_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
   t.set("dod_inf", json_txt("dodatkoweInformacje", a));
   auto links = kol_json(obj, "Links");
   if (links && db) {
-    if (auto u = obj_po_gml_id(db, link_pierwszy(&*links, "JRdlaLokalu"), "attr")) {
+    if (auto u = obj_po_gml_id(k, link_pierwszy(&*links, "JRdlaLokalu"), "attr")) {
       auto ua = kol_json(*u, "Attr");
       t.set("jrl", json_txt("idJednostkiRejestrowej", wsk(ua)));
     }
-    if (auto b = obj_po_gml_id(db, link_pierwszy(&*links, "budynekZWyodrebnionymLokalem"), "attr")) {
+    if (auto b = obj_po_gml_id(k, link_pierwszy(&*links, "budynekZWyodrebnionymLokalem"), "attr")) {
       auto ba = kol_json(*b, "Attr");
       t.set("idb", json_txt("idBudynku", wsk(ba)));
     }
@@ -245,7 +244,6 @@ wynik_sql bud_lokale(const kontekst& k, kit::mem::table& table, std::string_view
   table.add_field({"adres", kit::mem::ftype::text, 250});
   table.add_field({"jr", kit::mem::ftype::text, 70});
   table.add_field({"gml_id_jr", kit::mem::ftype::text, 100});
-  auto* db = k.Database;
   for (table.first(); !table.eof(); table.next()) {
     std::string adres;
     auto adr = kit::json::doc::parse(table.as_text("adr"));
@@ -256,7 +254,7 @@ wynik_sql bud_lokale(const kontekst& k, kit::mem::table& table, std::string_view
     auto jr = kit::json::doc::parse(table.as_text("idjr"));
     if (jr && jr->root().type() == kit::json::kind::array && jr->root().size() == 1) {
       const std::string g = kit::json::text_of(jr->root().at(0));
-      if (auto u = obj_po_gml_id(db, g, "id,attr")) {
+      if (auto u = obj_po_gml_id(k, g, "id,attr")) {
         auto ua = kol_json(*u, "Attr");
         table.set("gml_id_jr", g);
         table.set("jr", json_txt("idJednostkiRejestrowej", wsk(ua)));
@@ -277,7 +275,7 @@ void lok_pom_przynalezne(const kontekst& k, int premises_id, kit::mem::table& ta
     if (auto r = client->retrieve("Obj", premises_id, "links")) {
       auto links = kol_json(*r, "Links");
       for (const auto& g : link_cele(wsk(links), "pomPrzynalezne")) {
-        auto o = obj_po_gml_id(client, g);
+        auto o = obj_po_gml_id(k, g);
         if (!o) continue;
         auto oa = kol_json(*o, "Attr");
         const auto* a = wsk(oa);
@@ -303,7 +301,7 @@ std::string adres_nier_txt(const kontekst& k, std::string_view gml_id) {
   auto* db = k.Database;
   if (!db) return {};
   const bool g21 = kodek(k).gml2021();
-  auto r = obj_klasy_po_gml_id(db, g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres", gml_id, "attr");
+  auto r = obj_klasy_po_gml_id(k, g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres", gml_id, "attr");
   if (!r) return {};
   auto attr = kol_json(*r, "Attr");
   const auto* a = wsk(attr);

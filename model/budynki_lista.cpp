@@ -108,7 +108,7 @@ std::unordered_map<std::string, std::string> jednostki_listy(const kontekst& k, 
 }
 
 std::optional<dzialka_budynku_listy> dzialka_listy_po_gml_id(const kontekst& k, std::string_view gml_id) {
-  const auto r = obj_klasy_po_gml_id(k.Database, "EGB_DzialkaEwidencyjna", gml_id, "id,gml_id,attr,links");
+  const auto r = obj_klasy_po_gml_id(k, "EGB_DzialkaEwidencyjna", gml_id, "id,gml_id,attr,links");
   if (!r) return std::nullopt;
   const auto d = czytaj_rekord<dzialka_rek>(kodek(k), *r);
   return dzialka_budynku_listy{d.numer_kw, d.numer_ekw, d.jrg};
@@ -117,7 +117,7 @@ std::optional<dzialka_budynku_listy> dzialka_listy_po_gml_id(const kontekst& k, 
 std::set<std::string> jednostki_podmiotu(const kontekst& k, std::string_view gml_id) {
   std::set<std::string> out;
   if (!k.Database || gml_id.empty()) return out;
-  const auto o = obj_po_gml_id(k.Database, gml_id, "id,gml_id,typ");
+  const auto o = obj_po_gml_id(k, gml_id, "id,gml_id,typ");
   if (!o) return out;
   const int rodzaj = podmiot_rodzaj(kol_txt(*o, "Typ"));
   if (rodzaj < 1 || rodzaj > 4) return out;

@@ -16,9 +16,9 @@ void data_kol(kit::mem::table& t, const char* field, const std::string& text) {
   if (d.days > 100) t.set(field, kit::value(d));
 }
 
-void dodaj(kit::db::store* db, kit::mem::table& t, const std::string& gml_id, bool operat, const std::string& data_akc,
+void dodaj(const kontekst& k, kit::mem::table& t, const std::string& gml_id, bool operat, const std::string& data_akc,
            const std::string& opis_zm) {
-  auto r = obj_po_gml_id(db, gml_id);
+  auto r = obj_po_gml_id(k, gml_id);
   if (!r) return;
   if (t.locate("id", {kit::value(r->id)})) return;
   auto attr = kol_json(*r, "Attr");
@@ -50,17 +50,16 @@ void dodaj(kit::db::store* db, kit::mem::table& t, const std::string& gml_id, bo
 
 /// The documents and surveys of the first basis object named by the links.
 void podstawa(const kontekst& k, kit::mem::table& t, const kit::json::doc* links) {
-  auto* db = k.Database;
   const std::string basis = link_pierwszy(links, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", kodek(k).gml2021()));
   if (basis.empty()) return;
-  auto b = obj_po_gml_id(db, basis, "id,attr,links");
+  auto b = obj_po_gml_id(k, basis, "id,attr,links");
   if (!b) return;
   auto bl = kol_json(*b, "Links");
   if (!bl) return;
   auto ba = kol_json(*b, "Attr");
   const std::string akc = json_txt("dataAkceptacjiZmiany", wsk(ba)), opis = json_txt("opisZmiany", wsk(ba));
-  for (const auto& g : link_cele(&*bl, "dokument1")) dodaj(db, t, g, false, akc, opis);
-  for (const auto& g : link_cele(&*bl, nazwa_gml2021("operatTechniczny", kodek(k).gml2021()))) dodaj(db, t, g, true, akc, opis);
+  for (const auto& g : link_cele(&*bl, "dokument1")) dodaj(k, t, g, false, akc, opis);
+  for (const auto& g : link_cele(&*bl, nazwa_gml2021("operatTechniczny", kodek(k).gml2021()))) dodaj(k, t, g, true, akc, opis);
 }
 
 }  // namespace
@@ -74,11 +73,11 @@ void ob_dokumenty(const kontekst& k, int id, std::string_view jr_gml_id, kit::me
     if (auto r = db->retrieve("Obj", id, "id,links")) {
       auto links = kol_json(*r, "Links");
       podstawa(k, table, wsk(links));
-      for (const auto& g : link_cele(wsk(links), "operatTechniczny2")) dodaj(db, table, g, true, "", "");
+      for (const auto& g : link_cele(wsk(links), "operatTechniczny2")) dodaj(k, table, g, true, "", "");
     }
   }
   if (!jr_gml_id.empty()) {
-    if (auto u = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", jr_gml_id, "links")) {
+    if (auto u = obj_klasy_po_gml_id(k, "EGB_JednostkaRejestrowaGruntow", jr_gml_id, "links")) {
       auto links = kol_json(*u, "Links");
       if (links) podstawa(k, table, &*links);
     }

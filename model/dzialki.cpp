@@ -64,7 +64,7 @@ std::string dz_gml_id_z_idd(const kontekst& k, std::string_view idd, int& id) {
 std::string jrg_nr(const kontekst& k, std::string_view gml_id) {
   auto* db = k.Database;
   if (!db) return {};
-  auto row = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", gml_id, "id,attr");
+  auto row = obj_klasy_po_gml_id(k, "EGB_JednostkaRejestrowaGruntow", gml_id, "id,attr");
   if (!row) return {};
   auto attr = kol_json(*row, "Attr");
   return json_txt("idJednostkiRejestrowej", wsk(attr));

@@ -81,7 +81,7 @@ std::vector<podmiot_rejestru> podmioty_rejestru(const kontekst& k) {
 std::vector<podmiot_udzialow> podmioty_udzialow(const kontekst& k, std::string_view gml_id) {
   std::vector<podmiot_udzialow> out;
   if (!k.Database || gml_id.empty()) return out;
-  const auto o = obj_po_gml_id(k.Database, gml_id, "id,gml_id,typ");
+  const auto o = obj_po_gml_id(k, gml_id, "id,gml_id,typ");
   if (!o) return out;
   const int rodzaj = podmiot_rodzaj(kol_txt(*o, "Typ"));
   if (rodzaj < 1 || rodzaj > 4) return out;

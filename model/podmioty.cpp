@@ -27,7 +27,7 @@ struct obiekt {
 };
 
 std::optional<obiekt> czytaj(const kontekst& k, std::string_view gml_id) {
-  auto r = obj_po_gml_id(k.Database, gml_id, "id,typ,attr,links");
+  auto r = obj_po_gml_id(k, gml_id, "id,typ,attr,links");
   if (!r) return std::nullopt;
   obiekt o{std::move(*r), {}, {}};
   o.attr = kol_json(o.rec, "Attr");

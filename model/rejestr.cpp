@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kit/db/key_index.h"
 #include "kit/db/ref_index.h"
 #include "kit/utf8.h"
 
@@ -15,6 +16,29 @@ std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string
                                              std::string_view fields) {
   if (!client || gml_id.empty()) return std::nullopt;
   return client->retrieve("Obj", "(gml_id=?)", {kit::value(std::string(gml_id))}, fields);
+}
+
+std::optional<kit::db::record> obj_po_gml_id(const kontekst& k, std::string_view gml_id, std::string_view fields) {
+  if (!k.Database || gml_id.empty()) return std::nullopt;
+  if (k.gml_ids)
+    if (const auto ids = k.gml_ids->find(gml_id)) {
+      if (ids->empty()) return std::nullopt;
+      return k.Database->retrieve("Obj", ids->front(), fields);
+    }
+  return obj_po_gml_id(k.Database, gml_id, fields);
+}
+
+std::optional<kit::db::record> obj_klasy_po_gml_id(const kontekst& k, std::string_view typ, std::string_view gml_id,
+                                                   std::string_view fields) {
+  if (!k.Database) return std::nullopt;
+  const auto ids = k.gml_ids ? k.gml_ids->find(gml_id) : std::nullopt;
+  if (!ids) return obj_klasy_po_gml_id(k.Database, typ, gml_id, fields);
+  std::string pola(fields);
+  if (pola != "*") pola += ",typ";
+  for (const int64_t id : *ids)
+    if (auto r = k.Database->retrieve("Obj", id, pola))
+      if (const auto* t = std::get_if<std::string>(&(*r)["Typ"]); t && kit::same_name(*t, typ)) return r;
+  return std::nullopt;
 }
 
 std::optional<kit::db::record> obj_klasy_po_gml_id(kit::db::store* client, std::string_view typ,
@@ -159,6 +183,10 @@ std::shared_ptr<const kit::db::ref_index> indeks_linkow_rejestru(kit::db::store&
        "EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST", "EGB_Dzierzawa", "EGB_UdzialDzierzawy", "EGB_Budynek"},
       {"przedmiotUdzialuWlasnosci", "przedmiotUdzialuWladania", "JR", "JRG", "JRB", "JRL", "dzialkaObjetaDzierzawa",
        "przedmiotUdzialuDzierzawy", "dzialkaZabudowana", "dzialkaZabudowanaBudynkiem"});
+}
+
+std::shared_ptr<const kit::db::key_index> indeks_gml_id(kit::db::store& db) {
+  return kit::db::key_index::build(db, "Obj", "GML_Id");
 }
 
 int txt_int_wiodacy(std::string_view s) {

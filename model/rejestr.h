@@ -19,10 +19,17 @@ namespace dira {
 std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
                                              std::string_view fields = "*");
 
+/// The same, from the context's project: by the run's GML_Id index (`kontekst::gml_ids`) when it
+/// has one, otherwise as above.
+std::optional<kit::db::record> obj_po_gml_id(const kontekst& k, std::string_view gml_id,
+                                             std::string_view fields = "*");
+
 /// The first Obj row (by id) of class `typ` with that GML_Id. The look-up goes by the GML_Id
 /// index: with "(typ=?) and (gml_id=?)" SQLite walks every row of the class instead.
 std::optional<kit::db::record> obj_klasy_po_gml_id(kit::db::store* client, std::string_view typ,
                                                    std::string_view gml_id, std::string_view fields = "*");
+std::optional<kit::db::record> obj_klasy_po_gml_id(const kontekst& k, std::string_view typ, std::string_view gml_id,
+                                                   std::string_view fields = "*");
 
 /// json_txt of `name` in the Attr of the object of project `db` with that GML_Id / row id; ""
 /// when there is no project or no object matches.
@@ -62,6 +69,9 @@ std::vector<kit::db::record> obj_po_linku(const kontekst& k, const std::vector<s
 /// The link index of a run that only reads: the classes of shares, leases and buildings with
 /// the links that name their units and parcels. nullptr when the project cannot be read.
 std::shared_ptr<const kit::db::ref_index> indeks_linkow_rejestru(kit::db::store& db);
+/// The GML_Id index of a run that only reads; nullptr when the project cannot be read or holds
+/// an identifier outside ASCII.
+std::shared_ptr<const kit::db::key_index> indeks_gml_id(kit::db::store& db);
 
 /// The leading whole number of a text (leading blanks and a sign allowed); 0 when none.
 int txt_int_wiodacy(std::string_view text);

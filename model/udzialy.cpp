@@ -76,7 +76,7 @@ std::string rp_txt(const kontekst& k, const kit::db::record& share, const kit::j
 /// The registration group of the unit, which the 2021 schema keeps on the unit rather than on
 /// its shares; nothing when the unit is not found. Read once per listing, not per row.
 std::optional<std::string> grupa_jednostki(const kontekst& k, std::string_view unit) {
-  auto u = k.Database->retrieve("Obj", "gml_id=?", {v(unit)}, "id,attr");
+  auto u = obj_po_gml_id(k, unit, "id,attr");
   if (!u) return std::nullopt;
   auto ua = kol_json(*u, "Attr");
   return json_txt("grupaRejestrowa", wsk(ua));
@@ -118,7 +118,7 @@ struct eksport {
     std::string txt(std::string_view n) const { return json_txt(n, wsk(attr)); }
   };
   std::optional<obj> czytaj(std::string_view gml_id) {
-    auto r = obj_po_gml_id(k.Database, gml_id, "id,typ,attr,links");
+    auto r = obj_po_gml_id(k, gml_id, "id,typ,attr,links");
     if (!r) return std::nullopt;
     obj o{std::move(*r), {}, {}};
     o.attr = kol_json(o.rec, "Attr");
@@ -423,7 +423,7 @@ std::vector<std::string> grupy_wlascicieli(const kontekst& k, std::string_view u
     for (const auto& [link, kind] : linki_podmiotow(k, true, linki_udzialu::wszystkie))
       for (const auto& g : link_cele(&*links, link)) {
         std::string status;
-        if (auto s = obj_po_gml_id(k.Database, g, "id,attr")) {
+        if (auto s = obj_po_gml_id(k, g, "id,attr")) {
           auto sa = kol_json(*s, "Attr");
           status = json_txt("status", wsk(sa));
         }
@@ -440,7 +440,7 @@ std::vector<std::string> grupy_rejestrowe_jednostki(const kontekst& k, std::stri
   std::vector<std::string> out;
   auto* db = k.Database;
   if (!db || unit_gml_id.empty()) return out;
-  if (auto u = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", unit_gml_id, "id,attr")) {
+  if (auto u = obj_klasy_po_gml_id(k, "EGB_JednostkaRejestrowaGruntow", unit_gml_id, "id,attr")) {
     auto attr = kol_json(*u, "Attr");
     dodaj_grupe(out, json_txt("grupaRejestrowa", wsk(attr)));
   }

@@ -92,7 +92,7 @@ void dz_klu_wer(const kontekst& k, int id, kit::mem::table& table, int arch_id) 
       auto links = kol_json(*row, "Links");
       const std::string dz = dzp(k, wsk(attr));
       for (const auto& g : link_cele(wsk(links), "klasouzytekWGranicachDzialki")) {
-        auto klasa = obj_po_gml_id(client, g, "id,attr");
+        auto klasa = obj_po_gml_id(k, g, "id,attr");
         if (!klasa) continue;
         auto ka = kol_json(*klasa, "Attr");
         const auto* d = wsk(ka);

@@ -1,5 +1,6 @@
 // The register exports look the shares, leases and buildings of each parcel up in one pass over
-// their links; the files they write must be the ones a query per parcel gives, byte for byte, in
+// their links, and the objects they name by an index of GML_Id read once; the files they write
+// must be the ones a query per parcel and per object gives, byte for byte, in
 // both schemas (the county's 2015 project and a generated 2021 one with premises and leases).
 #include <gtest/gtest.h>
 
