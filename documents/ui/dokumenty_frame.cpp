@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/ui/kontekst_panelu.h"
@@ -113,14 +114,31 @@ void Tdokumenty_frame::init() {
   if (m_u.ostatni_obiekt) zaladuj(m_u.ostatni_obiekt(), 0);
   last_loaded = 0;
   const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
-  const int w = ini.read_int(sekcja_wygladu, "dok_podglad_w", 700);
-  rozdzielacz()->setSizes({std::max(100, width() - w), std::max(100, w)});
+  m_szerokosc_podgladu = ini.read_int(sekcja_wygladu, "dok_podglad_w", 700);
+  rozloz();
   const QSignalBlocker b(mnu_dok_podglad);
   mnu_dok_podglad->setChecked(ini.read_bool(sekcja_wygladu, "dok_podglad", true));
   miejsce_podgladu()->setVisible(mnu_dok_podglad->isChecked());
   if (!m_k->db) {
     tabela().close();
     zaladuj_podglad();
+  }
+}
+
+void Tdokumenty_frame::rozloz() {
+  // The preview as wide as the surveyor left it, but never so wide that the list cannot be read
+  // (a narrow docked panel gives the list half).
+  const int w = width();
+  if (w <= 0) return;
+  const int podglad = std::clamp(m_szerokosc_podgladu, 100, std::max(100, w / 2));
+  rozdzielacz()->setSizes({std::max(100, w - podglad), podglad});
+}
+
+void Tdokumenty_frame::resizeEvent(QResizeEvent* e) {
+  panel_rejestru::resizeEvent(e);
+  if (!m_rozlozony && isVisible() && width() > 200) {
+    m_rozlozony = true;
+    rozloz();
   }
 }
 

@@ -92,12 +92,18 @@ class Tdokumenty_frame : public panel_rejestru {
   /// The working files of the previews and of "Otwórz" (the per-user "tmp").
   std::filesystem::path folder_roboczy() const;
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
+  void rozloz();
   std::shared_ptr<kontekst_panelu> m_k;
   uslugi m_u;
   QScrollArea* m_przewijanie = nullptr;
   QImage m_obraz;
   bool m_ladowanie = false;
+  int m_szerokosc_podgladu = 700;
+  bool m_rozlozony = false;
 };
 
 }  // namespace dira
