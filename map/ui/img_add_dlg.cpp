@@ -72,8 +72,10 @@ Timg_add_dlg::Timg_add_dlg(QWidget* parent) : QDialog(parent) {
   mnu_obr_prawo->setObjectName("mnu_obr_prawo");
   mnu_szkic_orientacyjny = narzedzia->addAction("Wygeneruj szkic orientacyjny (dla zaznaczonych na mapie obiektów)");
   mnu_szkic_orientacyjny->setObjectName("mnu_szkic_orientacyjny");
-  // The location sketch comes with the atlas's sketches; until then the item stays off.
+  // The location sketch needs the main map behind the dialog: off where the opener gives none.
   mnu_szkic_orientacyjny->setEnabled(false);
+  connect(narzedzia, &QMenu::aboutToShow, this,
+          [this] { mnu_szkic_orientacyjny->setEnabled(static_cast<bool>(szkic)); });
   auto* b1 = new QToolButton(bar);
   b1->setText("Narzędzia");
   b1->setMenu(narzedzia);
@@ -148,6 +150,10 @@ Timg_add_dlg::Timg_add_dlg(QWidget* parent) : QDialog(parent) {
   connect(mnu_cropauto, &QAction::triggered, this, [this] { skala_szarosci(); });
   connect(mnu_obr_lewo, &QAction::triggered, this, [this] { obroc(false); });
   connect(mnu_obr_prawo, &QAction::triggered, this, [this] { obroc(true); });
+  connect(mnu_szkic_orientacyjny, &QAction::triggered, this, [this] {
+    if (!szkic) return;
+    if (const auto p = szkic()) wczytaj_plik(*p);
+  });
   connect(mnu_ok, &QAction::triggered, this, [this] { zatwierdz(); });
   connect(mnu_close, &QAction::triggered, this, &QDialog::reject);
 }

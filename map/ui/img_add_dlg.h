@@ -50,6 +50,9 @@ class Timg_add_dlg : public QDialog {
   /// The file "Otwórz" loads and the file "Zapisz na dysk" writes ("" cancelled).
   std::function<QString()> plik_do_otwarcia;
   std::function<QString()> plik_do_zapisu;
+  /// The location sketch of the object last clicked on the main map: the picture file it made,
+  /// nothing when none was made. Unset (no map behind the dialog): the item stays off.
+  std::function<std::optional<QString>()> szkic;
 
   bool ok = false;
   QString plik;

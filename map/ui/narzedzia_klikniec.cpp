@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "common/konwersje.h"
 #include "common/session.h"
@@ -25,6 +27,7 @@
 #include "map/narzedzia_klik.h"
 #include "map/punkty_narzedzi.h"
 #include "map/ui/narzedzia_rysowania.h"
+#include "map/ui/atlas_szkice_dlg.h"
 #include "map/ui/img_add_dlg.h"
 #include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
@@ -34,6 +37,7 @@
 #include "map_service/sekcje.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/etykiety.h"
+#include "model/geometria_obj.h"
 #include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
@@ -75,6 +79,22 @@ narzedzia_klikniec::narzedzia_klikniec(Tgis_frame& f) : narzedzie_mapy(f) {
     }
     // The picture is prepared in its dialog (a raster, a PDF page; cropped, turned) first.
     Timg_add_dlg d(&f);
+    d.szkic = [&f, &d]() -> std::optional<QString> {
+      const auto* s = f.ksztalt_klikniety();
+      const int64_t id = s ? int_or0(s->get_field("id_obj")) : 0;
+      if (id <= 0) {
+        QMessageBox::information(&d, QStringLiteral("DIRA.k5"),
+                                 QString::fromUtf8("Nie wskazano obiektu na mapie - kliknij na mapie obiekt, dla "
+                                                   "którego ma powstać szkic orientacyjny."));
+        return std::nullopt;
+      }
+      Tatlas_szkice_dlg szk(f, *f.db(), nullptr, QString(), id, &d);
+      szk.exec();
+      const auto plik = Tatlas_szkice_dlg::plik_szkicu();
+      std::error_code ec;
+      if (!szk.ok || !std::filesystem::exists(plik, ec)) return std::nullopt;
+      return QString::fromStdString(plik.string());
+    };
     d.exec();
     if (d.ok && d.obraz().width() > 0 && !d.plik.isEmpty()) wstaw_obraz(f, d.obraz(), d.plik);
   });

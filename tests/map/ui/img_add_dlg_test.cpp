@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,41 @@ TEST(OknoObrazu, ACancelledOrMissingPageKeepsThePictureAndItsName) {
   EXPECT_FALSE(d.wczytaj_plik(QString::fromStdString((dir / "x.png").string())));
   EXPECT_TRUE(d.plik.isEmpty());
   EXPECT_TRUE(d.obraz().isNull());
+}
+
+// "Wygeneruj szkic orientacyjny ...": off without a map behind the dialog; the sketch it makes
+// becomes the picture and its name; no sketch made keeps the picture there was.
+TEST(OknoObrazu, TheLocationSketchIsTakenAsThePicture) {
+  test::temp_dir dir;
+  QImage szkic(60, 90, QImage::Format_RGB32);
+  szkic.fill(Qt::green);
+  const QString plik = QString::fromStdString((dir / "szkic_tmp.png").string());
+  ASSERT_TRUE(szkic.save(plik));
+  QImage foto(50, 40, QImage::Format_RGB32);
+  foto.fill(Qt::blue);
+  {
+    Timg_add_dlg d;
+    auto* menu = d.mnu_szkic_orientacyjny->associatedObjects().value(0);
+    ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr);
+    Q_EMIT qobject_cast<QMenu*>(menu)->aboutToShow();
+    EXPECT_FALSE(d.mnu_szkic_orientacyjny->isEnabled()) << "no map, no sketch";
+  }
+  for (const bool zrobiony : {true, false}) {
+    SCOPED_TRACE(zrobiony ? "made" : "not made");
+    Timg_add_dlg d;
+    d.ustaw_obraz(foto);
+    int wywolan = 0;
+    d.szkic = [&]() -> std::optional<QString> {
+      ++wywolan;
+      return zrobiony ? std::optional<QString>(plik) : std::nullopt;
+    };
+    Q_EMIT qobject_cast<QMenu*>(d.mnu_szkic_orientacyjny->associatedObjects().value(0))->aboutToShow();
+    ASSERT_TRUE(d.mnu_szkic_orientacyjny->isEnabled());
+    d.mnu_szkic_orientacyjny->trigger();
+    EXPECT_EQ(wywolan, 1);
+    EXPECT_TRUE(te_same(d.obraz(), zrobiony ? szkic : foto));
+    EXPECT_EQ(d.plik, zrobiony ? plik : QString());
+  }
 }
 
 TEST(OknoObrazu, OkMakesTransparencyWhiteAndCancelLeavesOkFalse) {
