@@ -59,7 +59,8 @@ std::optional<std::pair<double, double>> kotwica(const kit::db::record& o) {
 bool linia_odnosnika(const kontekst_edycji& k, kit::db::record& odn, double ax, double ay, const etykieta_edycji& e) {
   if (!e.x || !e.y) return false;
   double x2, y2, x3, y3;
-  if (!odnosnik_punkty(*e.x, *e.y, e.align, e.size, e.etykieta, k.wsp_etykiet, x2, y2, x3, y3)) return false;
+  if (!odnosnik_punkty(*e.x, *e.y, e.align, e.size, e.etykieta, k.wsp_etykiet, x2, y2, x3, y3, e.angle))
+    return false;
   ustaw_tablice_obj(odn, "X", {1e20, 2, ax, x2, x3});
   ustaw_tablice_obj(odn, "Y", {1e20, 2, ay, y2, y3});
   return true;

@@ -110,9 +110,9 @@ wynik_etykietowania etykietowanie(kit::db::store& db, const etykieta_obj_ustal_f
 }
 
 linia_odnosnika odnosnik_do_etykiety(double x0, double y0, double ax, double ay, int align, int s,
-                                     std::string_view tekst, double k) {
+                                     std::string_view tekst, double k, double kat) {
   double x2 = 0, y2 = 0, x3 = 0, y3 = 0;
-  if (!odnosnik_punkty(ax, ay, align, s, tekst, k, x2, y2, x3, y3)) return {};
+  if (!odnosnik_punkty(ax, ay, align, s, tekst, k, x2, y2, x3, y3, kat)) return {};
   return {{geom_marker, 2, x0, x2, x3}, {geom_marker, 2, y0, y2, y3}};
 }
 
@@ -120,7 +120,7 @@ bool odnosniki(kit::db::store& db, double k) {
   auto& c = db.db();
   auto sel = c.prepare("select ID, X, Y, Tag from Obj where Typ='Odnosnik' and ID>? order by ID limit ?");
   auto etyk = c.prepare(
-      "select ID, X, Y, Kod, Align, Size, Etykieta, Ref from Obj where ID=? and Typ='Etykieta'");
+      "select ID, X, Y, Kod, Align, Size, Etykieta, Ref, Angle from Obj where ID=? and Typ='Etykieta'");
   auto upd = c.prepare("update Obj set X=?, Y=?, Kod=?, Ref=?, Redakcja=?, Time=? where ID=?");
   if (!sel.valid() || !etyk.valid() || !upd.valid()) return false;
   struct odnosnik {
@@ -155,9 +155,10 @@ bool odnosniki(kit::db::store& db, double k) {
       const kit::value id_etyk = etyk.column(0), kod = etyk.column(3), ref = etyk.column(7);
       const int align = static_cast<int>(liczba(etyk.column(4))), size = static_cast<int>(liczba(etyk.column(5)));
       const std::string tekst = kit::to_text(etyk.column(6));
+      const double kat = liczba(etyk.column(8));
       etyk.reset();
       if (ex.size() < 3 || ey.size() < 3) continue;
-      auto linia = odnosnik_do_etykiety(o.x[2], o.y[2], ex[2], ey[2], align, size, tekst, k);
+      auto linia = odnosnik_do_etykiety(o.x[2], o.y[2], ex[2], ey[2], align, size, tekst, k, kat);
       if (linia.X.empty()) continue;
       upd.bind(1, kit::db::encode(std::span<const double>(linia.X)));
       upd.bind(2, kit::db::encode(std::span<const double>(linia.Y)));

@@ -50,11 +50,12 @@ std::string tytul_etykietowania(int ile, std::chrono::milliseconds czas);
 bool odnosniki(kit::db::store& db, double k);
 
 /// The leader line from point (ax0, ay0) to the underline of a label at (ax, ay); empty when
-/// the alignment is outside 1-9. Returns {X, Y} in the stored layout.
+/// the alignment is outside 1-9; `kat` is the label's angle in radians. Returns {X, Y} in the
+/// stored layout.
 struct linia_odnosnika {
   std::vector<double> X, Y;
 };
 linia_odnosnika odnosnik_do_etykiety(double x0, double y0, double ax, double ay, int align, int size,
-                                     std::string_view tekst, double k);
+                                     std::string_view tekst, double k, double kat = 0);
 
 }  // namespace dira

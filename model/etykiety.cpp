@@ -187,20 +187,8 @@ void odnosnik_geometria(const kontekst& k, kit::db::record& odnosnik, double x, 
   double x2, y2, x3, y3;
   if (!odnosnik_punkty(ex[2], ey[2], static_cast<int>(var_float((*et)["Align"])),
                        static_cast<int>(var_float((*et)["Size"])), var_txt((*et)["Etykieta"]),
-                       k.opcje_usera.wsp_etykiet, x2, y2, x3, y3))
+                       k.opcje_usera.wsp_etykiet, x2, y2, x3, y3, var_float((*et)["Angle"])))
     return;
-  // The underline turns with its label (the map turns a label counter-clockwise by its angle
-  // about its point): a turned label over a level line was no underline of it.
-  if (const double a = var_float((*et)["Angle"]); a != 0) {
-    const double c = std::cos(a), s = std::sin(a);
-    const auto obroc = [&](double& n, double& e) {
-      const double dn = n - ex[2], de = e - ey[2];
-      n = ex[2] + de * s + dn * c;
-      e = ey[2] + de * c - dn * s;
-    };
-    obroc(x2, y2);
-    obroc(x3, y3);
-  }
   ustaw_tablice_obj(odnosnik, "X", {M, 2, x, x2, x3});
   ustaw_tablice_obj(odnosnik, "Y", {M, 2, y, y2, y3});
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "common/geometria_plaska.h"
@@ -283,7 +285,7 @@ void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, st
 }
 
 bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view tekst, double k, double& x2,
-                     double& y2, double& x3, double& y3) {
+                     double& y2, double& x3, double& y3, double kat) {
   if (align < 1 || align > 9) return false;
   const auto cr = tekst.find('\r');
   const bool wiele = cr != std::string_view::npos && tekst.find_first_not_of(' ', cr + 1) != std::string_view::npos;
@@ -299,6 +301,25 @@ bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view
   const bool w_prawo = align == 1 || align == 4 || align == 5 || align == 7;
   x3 = x2;
   y3 = y2 + (w_prawo ? B : -B);
+  if (kat == 0) return true;
+  // The map draws a label turned by more than a right angle half round, its box mirrored about
+  // the point: the text then spans the mirror of its band, and its underline is that band's
+  // lower edge (one line height below the mirrored underline), running the other way.
+  if (std::cos(kat) < -1e-9) {
+    x2 = x3 = x0 - (x2 - x0) - H;
+    y2 = y0 - (y2 - y0);
+    y3 = y0 - (y3 - y0);
+    kat += std::numbers::pi;
+  }
+  // Turned counter-clockwise about the label's point, as the map turns the label.
+  const double c = std::cos(kat), s = std::sin(kat);
+  const auto obroc = [&](double& n, double& e) {
+    const double dn = n - x0, de = e - y0;
+    n = x0 + de * s + dn * c;
+    e = y0 + de * c - dn * s;
+  };
+  obroc(x2, y2);
+  obroc(x3, y3);
   return true;
 }
 

@@ -44,9 +44,11 @@ inline constexpr int just_etykiety_obiektu = 5;
 
 /// The leader's two further points for a label at (x0 northing, y0 easting); false outside 1-9.
 /// k is the label scale factor. The leader runs along the underline of the first line; a label
-/// is multi-line when anything but spaces follows its first carriage return.
+/// is multi-line when anything but spaces follows its first carriage return. `kat` is the label's
+/// angle in radians: the underline turns with it, and under a label the map draws half round
+/// (turned by more than a right angle either way) it lies under the text as drawn.
 bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view tekst, double k, double& x2,
-                     double& y2, double& x3, double& y3);
+                     double& y2, double& x3, double& y3, double kat = 0);
 
 /// The number a text begins with: leading spaces, an optional sign, digits with "." and an
 /// optional exponent, up to the first character that does not fit; 0 without digits.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <unistd.h>
@@ -498,6 +499,48 @@ TEST_F(Zapis, LabelsAndTheirLeaderLinesFollowTheLabelsPage) {
   ASSERT_TRUE(zapisz_ob(k, s, {}).ok);
   EXPECT_FALSE(p.db().retrieve("Obj", "id=?", {et}));
   EXPECT_EQ(p.ile("select count(*) from Obj where typ='Odnosnik' and redakcja=" + std::to_string(et)), 0);
+}
+
+// A leader's underline lies under its label as the map draws it: turned with a label at 90
+// degrees (northward), and under a label at 180 degrees, which the map draws half round hanging
+// below its point, one line height lower and running west (B = 2*0.6*20/10000*500*1.15 = 1.38 m,
+// H = 20*0.8/10000*500*1.15 + (1.6 - 80*0.01333333)*1.15 = 1.53333364 m; align 1: the underline
+// starts at the point).
+TEST_F(Zapis, ALeaderUnderlinesItsTurnedLabelWhereTheMapDrawsIt) {
+  const auto k = p.kontekst();
+  ASSERT_DOUBLE_EQ(k.wsp_etykiet, 1.15);
+  const int64_t id = p.pierwszy("EGB_Budynek");
+  const double H = 1.53333364;
+  const struct {
+    double kat, n2, e2, n3, e3;
+  } przypadki[] = {
+      {std::numbers::pi / 2, 0, 0, 1.38, 0},
+      {std::numbers::pi, -H, 0, -H, -1.38},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.kat);
+    auto s = otworz_obiekt(k, id);
+    s.etykiety.clear();
+    ASSERT_TRUE(dodaj_domyslna_etykiete(k, s));
+    auto& e = s.etykiety[0];
+    e.odn = true;
+    e.etykieta = "B1";
+    e.angle = c.kat;
+    e.align = 1;
+    e.size = 20;
+    ASSERT_TRUE(e.x && e.y);
+    const double x0 = *e.x, y0 = *e.y;
+    ASSERT_TRUE(zapisz_ob(k, s, {}).ok);
+    const auto odn = p.db().retrieve("Obj", "typ='Odnosnik' and redakcja=?", {s.etykiety[0].id});
+    ASSERT_TRUE(odn);
+    const auto x = tablica_obj(*odn, "X"), y = tablica_obj(*odn, "Y");
+    ASSERT_EQ(x.size(), 5u);
+    ASSERT_EQ(y.size(), 5u);
+    EXPECT_NEAR(x[3] - x0, c.n2, 1e-6);
+    EXPECT_NEAR(y[3] - y0, c.e2, 1e-6);
+    EXPECT_NEAR(x[4] - x0, c.n3, 1e-6);
+    EXPECT_NEAR(y[4] - y0, c.e3, 1e-6);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <numbers>
 #include <optional>
 
 #include "gml/import_analiza.h"
@@ -212,6 +213,13 @@ TEST(Odnosniki, KoniecPodKreslonyPierwszyWiersz) {
   }
   EXPECT_NEAR(h, 1.410667, 1e-6);
   EXPECT_TRUE(odnosnik_do_etykiety(0, 0, 0, 0, 0, 18, "x", 1.15).X.empty());
+  // The file's angle turns the underline with its label: at 90 degrees it runs north.
+  const auto obrocony = odnosnik_do_etykiety(7, 8, 0, 0, 1, 18, "0123456789", 1.15, std::numbers::pi / 2);
+  ASSERT_EQ(obrocony.X.size(), 5u);
+  EXPECT_NEAR(obrocony.X[3], 0, 1e-9);
+  EXPECT_NEAR(obrocony.Y[3], 0, 1e-9);
+  EXPECT_NEAR(obrocony.X[4], 6.21, 1e-9);
+  EXPECT_NEAR(obrocony.Y[4], 0, 1e-9);
 }
 
 TEST(MetadaneImportu, KolejneImportyIRoznicowy) {
