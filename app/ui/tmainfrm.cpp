@@ -118,8 +118,8 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   m_panele->ukryj_niepelne();
   zastosuj_skorke();
   przywroc_szerokosc_legendy(*this, fgis(), m_konf.dir_user);
-  // Wheel events of every widget pass here first (see przekaz_kolko_mapie), and every dialog's
-  // showing (poszerz_do_tytulu).
+  // Wheel events of every widget pass here first (see przekaz_kolko_mapie), every dialog's
+  // showing (poszerz_do_tytulu) and the decimal points typed into number boxes.
   qApp->installEventFilter(this);
   resize(1200, 800);
 
@@ -179,7 +179,8 @@ void Tmainfrm::zastosuj_skorke(const std::string& paleta) {
 
 bool Tmainfrm::eventFilter(QObject* watched, QEvent* event) {
   poszerz_do_tytulu(watched, event);
-  return przekaz_kolko_mapie(*this, fgis(), watched, event) || QMainWindow::eventFilter(watched, event);
+  return kropka_dziesietna(watched, event) || przekaz_kolko_mapie(*this, fgis(), watched, event) ||
+         QMainWindow::eventFilter(watched, event);
 }
 
 // --- project ---

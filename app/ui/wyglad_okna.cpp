@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
@@ -101,6 +104,22 @@ void poszerz_do_tytulu(QObject* watched, QEvent* event) {
   int w = szerokosc_tytulu(*d);
   if (const QScreen* s = d->screen()) w = std::min(w, s->availableGeometry().width());
   if (d->width() < w && d->maximumWidth() >= w) d->resize(w, d->height());
+}
+
+bool kropka_dziesietna(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* k = static_cast<QKeyEvent*>(event);
+  if (k->text() != "." && k->text() != ",") return false;
+  // The box itself has the focus; its line edit gets the key when it is reached directly.
+  auto* pole = qobject_cast<QDoubleSpinBox*>(watched);
+  if (!pole && qobject_cast<QLineEdit*>(watched)) pole = qobject_cast<QDoubleSpinBox*>(watched->parent());
+  if (!pole || pole->decimals() == 0) return false;
+  const QString przecinek = pole->locale().decimalPoint();
+  if (k->text() == przecinek) return false;
+  QKeyEvent zamiana(QEvent::KeyPress, przecinek == "," ? Qt::Key_Comma : Qt::Key_Period, k->modifiers(), przecinek,
+                    k->isAutoRepeat(), static_cast<ushort>(k->count()));
+  QCoreApplication::sendEvent(watched, &zamiana);
+  return true;
 }
 
 }  // namespace dira

@@ -30,6 +30,10 @@ bool przekaz_kolko_mapie(const QWidget& okno, QWidget* fgis, QObject* watched, Q
 /// dialog's title was cut by the window manager ("Wniosek o ...", "Wprow...RA.k5"). Never
 /// takes the event.
 void poszerz_do_tytulu(QObject* watched, QEvent* event);
+/// A "." or "," typed into a number box whose locale writes the other one is taken as its
+/// decimal point: under the Polish locale a typed "0.08" was read as 8 (the box drops what its
+/// validator refuses) and a division by area asked for 800 ha. True when the key was replaced.
+bool kropka_dziesietna(QObject* watched, QEvent* event);
 /// The width `okno`'s title bar needs for its whole title.
 int szerokosc_tytulu(const QWidget& okno);
 

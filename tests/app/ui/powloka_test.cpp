@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLocale>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QStyle>
 #include <QWheelEvent>
@@ -245,6 +248,35 @@ TEST_F(Okno, ADialogIsShownWideEnoughForItsTitle) {
   QApplication::processEvents();
   EXPECT_EQ(szeroki.width(), tekst * 2);
   szeroki.close();
+}
+
+// Whichever decimal point is typed, a number box of any of the window's dialogs reads it as its
+// own: "0.08" and "0,08" are 0.08 under the Polish and the C locale alike.
+TEST_F(Okno, ADecimalPointTypedEitherWayIsTheNumberBoxsOwn) {
+  Tmainfrm okno(konf());
+  okno.show();
+  QApplication::processEvents();
+  for (const char* jezyk : {"pl_PL", "C"}) {
+    for (const char* tekst : {"0.08", "0,08"}) {
+      SCOPED_TRACE(std::string(jezyk) + " " + tekst);
+      QDialog d(&okno);
+      auto* pole = new QDoubleSpinBox(&d);
+      pole->setLocale(QLocale(jezyk));
+      pole->setDecimals(4);
+      pole->setRange(0, 1e7);
+      d.show();
+      pole->setFocus();
+      pole->selectAll();
+      // Typed as the keyboard sends it: through the application, whose filters see every key.
+      for (const QChar c : QString::fromLatin1(tekst)) {
+        const int klawisz = c == '.' ? Qt::Key_Period : c == ',' ? Qt::Key_Comma : Qt::Key_0 + c.digitValue();
+        QKeyEvent e(QEvent::KeyPress, klawisz, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(pole, &e);
+      }
+      EXPECT_DOUBLE_EQ(pole->value(), 0.08);
+      d.close();
+    }
+  }
 }
 
 class PoPokazaniu : public KontoTestowe {
