@@ -172,9 +172,10 @@ wynik_zapisu_podzialu_pow zapisz_podzial_pow(const kontekst& k, int64_t ido, con
   const std::set<std::string> pomin{idd};
   const auto do_sasiadow = [&](const char* typ, bool dzialki_typ) {
     const size_t przed = w.zmienione.size();
-    // A contour only follows the parcels' boundaries, within millimetres: it takes the point
-    // where its own side runs, so that its area and the gaps and overlaps it had stay as they were.
-    if (wstaw_do_sasiadow(k, km, op, nowe, typ, dzialki_typ, pomin, w.zmienione, !dzialki_typ) && w.zmienione.size() > przed)
+    // Contours take the boundary point itself, as the parcels do: a contour vertex a few
+    // millimetres off it (its foot on the contour's own side) was no shared vertex, so moving
+    // the point later left the contours behind.
+    if (wstaw_do_sasiadow(k, km, op, nowe, typ, dzialki_typ, pomin, w.zmienione) && w.zmienione.size() > przed)
       w.warstwy += std::string(typ) + "|";
   };
   if (op.ok()) do_sasiadow(klasa_dzialki, true);

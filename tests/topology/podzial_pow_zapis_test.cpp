@@ -1,7 +1,8 @@
 // Writing a division to an area on a generated 2021 project: the parcel with the most
 // neighbours halved by a line parallel to its first side, written; parcels and land-use and
 // classification contours stay gap-free (shapely: each layer's union area unchanged, no
-// overlap, every vertex lying on another object's boundary a vertex of it too); the numbers
+// overlap, every vertex lying on another object's boundary a vertex of it too) and share the
+// new boundary points exactly; the numbers
 // go past those already taken and a second division goes on from the stored counters; a
 // failure forced at each step leaves the project file as it was, every table and counter;
 // the undo takes back every row.
@@ -191,11 +192,38 @@ TEST_F(ZapisPodzialuPow, ParcelsNeighboursAndContoursStayGapFree) {
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_PunktGraniczny'"),
             punkty_przed + static_cast<int64_t>(w.nowe_punkty.size()));
   EXPECT_FALSE(p->db().retrieve("Obj", u.ido, "id"));
+  // Every object that got a vertex got a new boundary point itself, to the last digit: a point
+  // moved later takes along the parcels and the contours around it.
+  std::vector<std::pair<double, double>> pkt;
+  for (const int64_t id : w.nowe_punkty) {
+    const auto r = p->db().retrieve("Obj", id, "id,x,y");
+    ASSERT_TRUE(r);
+    const auto x = dira::tablica_obj(*r, "X"), y = dira::tablica_obj(*r, "Y");
+    ASSERT_EQ(x.size(), 3u);
+    pkt.emplace_back(x[2], y[2]);
+  }
+  int konturow = 0;
+  for (const int64_t id : w.zmienione) {
+    const auto r = p->db().retrieve("Obj", id, "id,typ,x,y");
+    ASSERT_TRUE(r);
+    const std::string typ = dira::var_txt((*r)["Typ"]);
+    SCOPED_TRACE(typ + " " + std::to_string(id));
+    if (typ != "EGB_DzialkaEwidencyjna") ++konturow;
+    const auto x = dira::tablica_obj(*r, "X"), y = dira::tablica_obj(*r, "Y");
+    bool wspolny = false;
+    for (size_t i = 2; i < x.size() && i < y.size(); ++i)
+      for (const auto& [px, py] : pkt) wspolny = wspolny || (x[i] == px && y[i] == py);
+    EXPECT_TRUE(wspolny);
+  }
+  EXPECT_GT(konturow, 0);
   const auto po = szwy_projektu();
   for (const auto& [klasa, s] : przed) {
     SCOPED_TRACE(klasa);
     ASSERT_TRUE(po.contains(klasa));
-    EXPECT_NEAR(po.at(klasa).suma_unii, s.suma_unii, 0.01);
+    // The parcels' outer boundary stays where it was; a contour a few millimetres off the cut
+    // side bends to the point there (at most 1 cm by the segment test), a few hundredths of a
+    // square metre on these sides.
+    EXPECT_NEAR(po.at(klasa).suma_unii, s.suma_unii, klasa == "EGB_DzialkaEwidencyjna" ? 0.01 : 0.1);
     // No overlap comes (the generated contours have some of their own).
     EXPECT_NEAR(po.at(klasa).suma_pol - po.at(klasa).suma_unii, s.suma_pol - s.suma_unii, 0.01);
     EXPECT_LE(po.at(klasa).luki, s.luki);
