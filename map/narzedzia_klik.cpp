@@ -73,6 +73,7 @@ prawa_konta czytaj_prawa_konta(kit::db::rest_client* srv) {
   p.uslugi_sieciowe = tak("uslugi_sieciowe");
   p.serwis_glowny = tak("serwis_glowny");
   p.serwis = p.serwis_glowny || tak("serwis");
+  p.administracja = tak("administracja");
   return p;
 }
 

@@ -40,6 +40,7 @@ struct prawa_konta {
   bool uslugi_sieciowe = false;  ///< the web-service tools
   bool serwis = false;           ///< the map menu's developer entries
   bool serwis_glowny = false;    ///< also the diagnostic texts in the window's caption
+  bool administracja = false;    ///< the maker's administration: the menus "Admin" and "Zapisz params"
 };
 prawa_konta czytaj_prawa_konta(kit::db::rest_client* srv);
 

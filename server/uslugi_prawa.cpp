@@ -34,6 +34,9 @@ void dodaj_uslugi_prawa(kit::db::service_registry& registry) {
         out.root().set_bool("serwis_glowny", glowne);
         // The shared letter templates are kept by those the server lets write them.
         out.root().set_bool("szablony_wspolne", (ctx.rights & prawo_admin) != 0);
+        // The maker's administration menus: for the accounts of the server's administrators'
+        // group, whatever their login.
+        out.root().set_bool("administracja", (ctx.rights & prawo_admin) != 0);
         return kit::db::call_result{200, out.write()};
       },
       prawo_konto);

@@ -9,7 +9,8 @@
 //   "konto_serwisowe" or "konto_serwisowe_glowne"; "serwis_glowny": the latter alone, the
 //   account that also gets the map's diagnostic texts in the window's caption.
 //   "szablony_wspolne": the session may keep the shared letter templates (the server's
-//   administrator right).
+//   administrator right); "administracja": the same right, for the program's administration
+//   menus.
 
 #include <cstdint>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include "app/pisownia.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/opisy_mapy_menu.h"
+#include "app/ui/polecenia_naprawy.h"
 #include "app/ui/polecenia_www.h"
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
@@ -203,6 +204,7 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
         if (rejestry.po_zastapieniu_obiektu) rejestry.po_zastapieniu_obiektu(klasa, stary, nowy);
       });
   dodaj_polecenia_punktow(ramki);
+  dodaj_polecenia_naprawy(okno, ramki, rejestry);
 }
 
 }  // namespace dira

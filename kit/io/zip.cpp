@@ -164,6 +164,8 @@ result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::pat
   auto z = open_read(zip);
   if (!z) return std::unexpected(error{"Not a readable ZIP archive: " + zip.string()});
   const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+  if (n < 0 || static_cast<uint64_t>(n) > limits.max_entries)
+    return std::unexpected(error{"Archive holds too many entries: " + std::to_string(n)});
   struct item {
     zip_uint64_t index;
     fs::path target;

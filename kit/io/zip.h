@@ -41,6 +41,9 @@ struct zip_limits {
   /// (small entries of blanks legitimately pack a thousand to one).
   uint64_t max_ratio = 100;
   uint64_t ratio_floor = uint64_t{1} << 20;
+  /// Entries of the whole archive: a package of millions of empty entries fills a folder with
+  /// files while every size check passes.
+  uint64_t max_entries = 100000;
 };
 
 /// Entries in archive order; empty when the file is not a readable archive.
@@ -52,7 +55,7 @@ std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_
 /// Extracts every entry under dest_dir (created when missing), streaming each to its file.
 /// Refuses the whole archive, before writing anything, when an entry name is absolute, holds
 /// a ".." segment or a backslash, or would resolve outside dest_dir, when an entry is a
-/// symbolic link, or when the sizes it
+/// symbolic link, when it holds more entries than max_entries or when the sizes it
 /// claims pass the limits; an entry that unpacks past them while it is written stops the
 /// extraction and leaves no file of its own. The written files in archive order.
 result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir,

@@ -58,6 +58,12 @@ TEST(UslugiPrawa, ARightListedOnTheGroupIsTheAccountsOwn) {
   w = prawa(podobne, prawo_konto);
   EXPECT_EQ(kit::json::doc::parse(w.body)->root().find("uslugi_sieciowe")->write(), "false");
   EXPECT_EQ(prawa(serwis, 0).status, 403) << "only for a signed-in account";
+  // The administration menus follow the server's administrator right of the session (the
+  // group "Admin"), not a login's name.
+  const int64_t admin_z_nazwy = konto("Admin2", grupa("Biuro2", "uslugi_sieciowe"));
+  EXPECT_EQ(kit::json::doc::parse(prawa(admin_z_nazwy, prawo_konto).body)->root().find("administracja")->write(), "false");
+  EXPECT_EQ(kit::json::doc::parse(prawa(serwis, prawo_konto | prawo_admin).body)->root().find("administracja")->write(),
+            "true");
 
   // The service accounts: the main one is also a service account, a plain one not the main.
   const struct {

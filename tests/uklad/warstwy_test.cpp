@@ -329,7 +329,13 @@ TEST(Warstwy, TheShellNamesNoOtherSubsystemsMenuCaption) {
       "Plik", "Nowy", "Otwórz", "Ostatnio otwierane", "Otwórz plik GML (EGiB, BDOT, GESUT, PZP) bez zakładania projektu",
       "Importuj GML (EGiB, BDOT, GESUT, PZP)", "Zapisz jako ...", "Zakończ", "Narzędzia", "Widok", "Dira",
       "Przywróć domyślne ustawienie okien", "Zapamiętaj rozmiar i pozycję okna programu", "Informacje", "Opcje",
-      "Pomoc", "Informacje o aktualizacjach", "O programie", "Moje konto", "Zmiana hasła", "Zamknij"};
+      "Pomoc", "Informacje o aktualizacjach", "O programie", "Moje konto", "Zmiana hasła", "Zamknij",
+      // The shell's bulk repairs and the administrators' menus.
+      "Anonimizacja danych (usuwa dane osób fizycznych i numery KW)", "Popraw kody projektowanych obiektów GES",
+      "Uzupełnij TERYT jeśli go brak w identyfikatorze działki (dla zaznaczonych działek)", "Admin", "Popraw link urn",
+      "Importuj szablon t-vex", "Zapisz params", "Zapisz params Dira", "Zapisz params - Dira z kolorowaniem",
+      "Zapisz params - Dira auto. etykiety", "Zapisz params Rcw", "Wczytaj styl z pliku ZIP", "ustaw vis 1",
+      "ustaw vis 0", "wczytaj styl egb_dzialka..."};
   std::ifstream in(zrodla / "tests/data/app/polecenia_okna.txt");
   std::set<std::string> cudze;
   for (std::string l; std::getline(in, l);) {

@@ -133,6 +133,12 @@ std::vector<std::byte> noise(size_t n) {
   return out;
 }
 
+std::vector<zip_input> tiny_entries(int n) {
+  std::vector<zip_input> out;
+  for (int i = 0; i < n; ++i) out.push_back({"f" + std::to_string(i) + ".txt", bytes("x"), {}});
+  return out;
+}
+
 // An archive's claimed sizes were once allocated as they stood (a forged header aborted the
 // program, a bomb filled the memory). Every case must be refused without leaving a file.
 TEST(Zip, BombsAndForgedSizesAreRefusedWithoutFiles) {
@@ -151,6 +157,9 @@ TEST(Zip, BombsAndForgedSizesAreRefusedWithoutFiles) {
       {"unpacks to more than it claims", {{"more.bin", noise(300'000), {}}}, 0, 1000u, {}},
       {"past the total of the caller", {{"a.bin", noise(600'000), {}}, {"b.bin", noise(600'000), {}}}, 6, {},
        kit::io::zip_limits{1'000'000}, false},
+      {"more entries than the caller takes", tiny_entries(11), 6, {},
+       kit::io::zip_limits{.max_total = uint64_t{4} << 30, .max_ratio = 100, .ratio_floor = 1 << 20, .max_entries = 10},
+       false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
