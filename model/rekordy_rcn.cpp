@@ -62,13 +62,38 @@ constexpr opis opisy[] = {
     {czlon_rcn::cena_budynku, "cenaBudynku", "cenaBudynkuBrutto"},
     {czlon_rcn::adres_budynku, "adresBudynku", {}},
     {czlon_rcn::id_lokalu, "idLokalu", {}},
-    {czlon_rcn::funkcja_lokalu, "funkcjaLokalu", {}},
+    {czlon_rcn::funkcja_lokalu, "funkcjaLokaluNiemieszkalnego", "funkcjaLokalu"},
     {czlon_rcn::liczba_izb, "liczbaIzb", {}},
     {czlon_rcn::kondygnacja, "nrKondygnacji", {}},
     {czlon_rcn::pow_lokalu, "powUzytkowaLokalu", {}},
     {czlon_rcn::pow_przynalezna, "powUzytkowaPomieszczenPrzynal", {}},
     {czlon_rcn::cena_lokalu, "cenaLokalu", "cenaLokaluBrutto"},
     {czlon_rcn::adres_lokalu, "adresLokalu", {}},
+    {czlon_rcn::data_umowy, "dataZawarciaUmowy", {}},
+    {czlon_rcn::prawo_transakcji, "rodzajPrawaBedacegoPrzedmiotemTransakcji", {}},
+    {czlon_rcn::udzial_transakcji, "udzialWPrawieBedacymPrzedmiotemTransacji", {}},
+    {czlon_rcn::stawka_vat, "stawkaPodatkuVAT", {}},
+    {czlon_rcn::rodzaj_dokumentu, "rodzajDokumentu", {}},
+    {czlon_rcn::sygnatura_dokumentu, "sygnaturaDokumentu", {}},
+    {czlon_rcn::opis_dokumentu, "opisDokumentu", {}},
+    {czlon_rcn::rodzaj_uzytku, "rodzajUzytkuGruntowego", {}},
+    {czlon_rcn::rodzaj_obciazenia, "rodzajObciazenia", {}},
+    {czlon_rcn::szczegoly_obciazenia, "szczegolyDotObciazenia", {}},
+    {czlon_rcn::wartosc_dzialki, "wartoscDzialkiEwidencyjnej", {}},
+    {czlon_rcn::uzbrojenie, "uzbrojenieIstniejace", {}},
+    {czlon_rcn::uzbrojenie_mozliwe, "uzbrojenieMozliweDoPodlaczenia", {}},
+    {czlon_rcn::inna_funkcja_budynku, "innaFunkcjaBudynku", {}},
+    {czlon_rcn::wartosc_budynku, "wartoscBudynku", {}},
+    {czlon_rcn::rodzaj_lokalu, "rodzajLokalu", {}},
+    {czlon_rcn::instalacje_lokalu, "instalacjeWLokalu", {}},
+    {czlon_rcn::wartosc_lokalu, "wartoscLokalu", {}},
+    {czlon_rcn::oznaczenie_wyceny, "idWyceny", {}},
+    {czlon_rcn::data_wyceny, "dataWyceny", {}},
+    {czlon_rcn::wartosc_nieruchomosci, "wartoscNieruchomosci", {}},
+    {czlon_rcn::cel_wyceny, "celWyceny", {}},
+    {czlon_rcn::podejscie, "zastosowanePodejscie", {}},
+    {czlon_rcn::rodzaj_wartosci, "rodzajWartosci", {}},
+    {czlon_rcn::data_stanu, "dataStanuNieruchomosci", {}},
 };
 constexpr size_t liczba = std::size(opisy);
 
@@ -77,11 +102,12 @@ constexpr bool w_kolejnosci() {
     if (static_cast<size_t>(opisy[i].c) != i) return false;
   return true;
 }
-static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rcn::adres_lokalu) + 1 == liczba,
+static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rcn::data_stanu) + 1 == liczba,
               "one line per member, in the enumeration's order");
 
 constexpr std::string_view klasy_2015[] = {"RCW_Transakcja",  "BT_Dokument",     "RCW_Nieruchomosc",
-                                           "RCW_OpisDzialki", "RCW_OpisBudynku", "RCW_OpisLokalu"};
+                                           "RCW_OpisDzialki", "RCW_OpisBudynku", "RCW_OpisLokalu",
+                                           "RCW_Wycena"};
 
 const std::array<std::string, liczba>& nazwy(bool gml2021) {
   static const auto zrob = [](bool g) {
@@ -99,6 +125,28 @@ class czytnik {
   czytnik(bool gml2021, const kit::db::record& w)
       : m_g(gml2021), m_attr(kol_json(w, "Attr")), m_links(kol_json(w, "Links")) {}
   std::string txt(czlon_rcn c) const { return json_txt(nazwa_rcn(c, kodek_obj::dla(m_g)), wsk(m_attr)); }
+  /// Every member of the name in its stored order: a 2015 object repeats the name, a 2021
+  /// project numbers the repeats (name_1, name_2) beside their joined text.
+  std::vector<std::string> wszystkie(czlon_rcn c) const {
+    std::vector<std::string> dokladnie, numerowane;
+    if (!m_attr) return {};
+    const auto a = m_attr->root();
+    if (a.type() != kit::json::kind::object) return {};
+    const std::string& n = nazwa_rcn(c, kodek_obj::dla(m_g));
+    for (size_t i = 0; i < a.size(); ++i) {
+      const auto nazwa = a.name(i);
+      const auto v = a.value(i);
+      if (v.is_null()) continue;
+      if (kit::json::same_name(nazwa, n)) {
+        dokladnie.push_back(kit::json::text_of(v));
+      } else if (nazwa.size() > n.size() + 1 && kit::json::same_name(nazwa.substr(0, n.size()), n) &&
+                 nazwa[n.size()] == '_' &&
+                 nazwa.find_first_not_of("0123456789", n.size() + 1) == std::string_view::npos) {
+        numerowane.push_back(kit::json::text_of(v));
+      }
+    }
+    return numerowane.empty() ? dokladnie : numerowane;
+  }
   std::vector<std::string> cele(czlon_rcn c) const { return link_cele(wsk(m_links), nazwa_rcn(c, kodek_obj::dla(m_g))); }
   std::vector<std::string> cele(czlon_rcn a, czlon_rcn b) const {
     auto out = cele(a);
@@ -108,7 +156,8 @@ class czytnik {
 
  private:
   bool m_g;
-  std::optional<kit::json::doc> m_attr, m_links;
+  // Read only; the document hands out its root to a non-const caller alone.
+  mutable std::optional<kit::json::doc> m_attr, m_links;
 };
 
 template <class R>
@@ -128,6 +177,7 @@ void element(rcn_element_rek& r, const czytnik& c, const kit::db::record& w, czl
   r.miejscowosc = c.txt(czlon_rcn::miejscowosc);
   r.numer = c.txt(czlon_rcn::numer_porzadkowy);
   r.adresy = c.cele(adres);
+  r.stawka_vat = c.txt(czlon_rcn::stawka_vat);
 }
 
 }  // namespace
@@ -143,6 +193,8 @@ const std::string& klasa_rcn_nazwa(klasa_rcn k, const kodek_obj& schemat) {
   static const auto k2015 = zrob(false), k2021 = zrob(true);
   return (schemat.gml2021() ? k2021 : k2015)[static_cast<size_t>(k)];
 }
+
+bool rcn_forma_2015(const kodek_obj& schemat) { return !schemat.gml2021(); }
 
 const std::vector<czlon_rcn>& wszystkie_czlony_rcn() {
   static const std::vector<czlon_rcn> out = [] {
@@ -167,6 +219,10 @@ rcn_transakcja_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w
   r.vat = c.txt(czlon_rcn::vat);
   r.nieruchomosci = c.cele(czlon_rcn::nieruchomosci, czlon_rcn::nieruchomosci_2);
   r.dokumenty = c.cele(czlon_rcn::dokumenty, czlon_rcn::dokumenty_2);
+  r.data_umowy = c.txt(czlon_rcn::data_umowy);
+  r.prawo = c.txt(czlon_rcn::prawo_transakcji);
+  r.udzial = c.txt(czlon_rcn::udzial_transakcji);
+  r.stawka_vat = c.txt(czlon_rcn::stawka_vat);
   return r;
 }
 
@@ -178,6 +234,9 @@ rcn_dokument_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) 
   r.oznaczenie = c.txt(czlon_rcn::oznaczenie_dokumentu);
   r.tworca = c.txt(czlon_rcn::tworca_dokumentu);
   r.data = c.txt(czlon_rcn::data_dokumentu);
+  r.rodzaj = c.txt(czlon_rcn::rodzaj_dokumentu);
+  r.sygnatura = c.txt(czlon_rcn::sygnatura_dokumentu);
+  r.opis = c.txt(czlon_rcn::opis_dokumentu);
   return r;
 }
 
@@ -197,6 +256,9 @@ rcn_nieruchomosc_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record&
   r.dzialki = c.cele(czlon_rcn::dzialki);
   r.budynki = c.cele(czlon_rcn::budynki);
   r.lokale = c.cele(czlon_rcn::lokale);
+  r.uzytek = c.txt(czlon_rcn::rodzaj_uzytku);
+  r.obciazenia = c.wszystkie(czlon_rcn::rodzaj_obciazenia);
+  r.szczegoly_obciazenia = c.txt(czlon_rcn::szczegoly_obciazenia);
   return r;
 }
 
@@ -211,6 +273,10 @@ rcn_dzialka_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
   r.sposob = c.txt(czlon_rcn::sposob_uzytkowania);
   r.pole = c.txt(czlon_rcn::pole_dzialki);
   r.pole_uom = c.txt(czlon_rcn::pole_dzialki_uom);
+  r.wartosc = c.txt(czlon_rcn::wartosc_dzialki);
+  r.przeznaczenia = c.wszystkie(czlon_rcn::przeznaczenie);
+  r.uzbrojenie = c.wszystkie(czlon_rcn::uzbrojenie);
+  r.uzbrojenie_mozliwe = c.wszystkie(czlon_rcn::uzbrojenie_mozliwe);
   return r;
 }
 
@@ -223,11 +289,20 @@ rcn_budynek_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
   r.id_budynku = c.txt(czlon_rcn::id_budynku);
   r.rodzaj = c.txt(czlon_rcn::rodzaj_budynku);
   r.pow_uzytkowa = c.txt(czlon_rcn::pow_budynku);
+  r.wartosc = c.txt(czlon_rcn::wartosc_budynku);
+  r.inne_funkcje = c.wszystkie(czlon_rcn::inna_funkcja_budynku);
+  r.uzbrojenie = c.wszystkie(czlon_rcn::uzbrojenie);
   // A 2015 building has a function code ("1110.Dj", or a number) where the register has its kind.
-  if (!g && !r.rodzaj.empty()) {
-    std::string f = bud_funkcja_opis(r.rodzaj);
-    if (f.empty()) f = bud_funkcja15_opis(r.rodzaj, schemat);
-    if (f != r.rodzaj) r.funkcja_opis = f;
+  const auto slowami = [&](const std::string& kod) {
+    std::string f = bud_funkcja_opis(kod);
+    if (f.empty()) f = bud_funkcja15_opis(kod, schemat);
+    return f == kod ? std::string() : f;
+  };
+  if (!g && !r.rodzaj.empty()) r.funkcja_opis = slowami(r.rodzaj);
+  // Another function the list has no words for is shown by its code, not left out.
+  for (const auto& f : r.inne_funkcje) {
+    const auto w = slowami(f);
+    r.inne_funkcje_opis.push_back(w.empty() ? f : w);
   }
   return r;
 }
@@ -244,6 +319,26 @@ rcn_lokal_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
   r.kondygnacja = c.txt(czlon_rcn::kondygnacja);
   r.pow_uzytkowa = c.txt(czlon_rcn::pow_lokalu);
   r.pow_przynalezna = c.txt(czlon_rcn::pow_przynalezna);
+  r.wartosc = c.txt(czlon_rcn::wartosc_lokalu);
+  r.rodzaj = c.txt(czlon_rcn::rodzaj_lokalu);
+  r.instalacje = c.wszystkie(czlon_rcn::instalacje_lokalu);
+  return r;
+}
+
+template <>
+rcn_wycena_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const czytnik c(schemat.gml2021(), w);
+  auto r = tozsamosc<rcn_wycena_rek>(w);
+  r.oznaczenie = c.txt(czlon_rcn::oznaczenie_wyceny);
+  r.data = c.txt(czlon_rcn::data_wyceny);
+  r.wartosc = c.txt(czlon_rcn::wartosc_nieruchomosci);
+  r.cel = c.txt(czlon_rcn::cel_wyceny);
+  r.podejscie = c.txt(czlon_rcn::podejscie);
+  r.rodzaj_wartosci = c.txt(czlon_rcn::rodzaj_wartosci);
+  r.data_stanu = c.txt(czlon_rcn::data_stanu);
+  // A valuation names its properties and documents by its own links only.
+  r.nieruchomosci = c.cele(czlon_rcn::nieruchomosci_2);
+  r.dokumenty = c.cele(czlon_rcn::dokumenty_2);
   return r;
 }
 

@@ -17,7 +17,7 @@
 namespace dira {
 
 /// The classes of the price-register objects.
-enum class klasa_rcn { transakcja, dokument, nieruchomosc, dzialka, budynek, lokal };
+enum class klasa_rcn { transakcja, dokument, nieruchomosc, dzialka, budynek, lokal, wycena };
 
 /// The members read from them (by meaning; the comments give the 2015 / 2021 names).
 enum class czlon_rcn {
@@ -73,42 +73,91 @@ enum class czlon_rcn {
   pow_przynalezna,        ///< powUzytkowaPomieszczenPrzynal
   cena_lokalu,            ///< cenaLokalu / cenaLokaluBrutto
   adres_lokalu,           ///< link adresLokalu / adresBudynkuZLokalem
+  // the members only the 2015 schema has (empty in a 2021 project)
+  data_umowy,             ///< dataZawarciaUmowy of a transaction
+  prawo_transakcji,       ///< rodzajPrawaBedacegoPrzedmiotemTransakcji
+  udzial_transakcji,      ///< udzialWPrawieBedacymPrzedmiotemTransacji
+  stawka_vat,             ///< stawkaPodatkuVAT (the rate, where 2021 has the amount)
+  rodzaj_dokumentu,       ///< rodzajDokumentu
+  sygnatura_dokumentu,    ///< sygnaturaDokumentu
+  opis_dokumentu,         ///< opisDokumentu
+  rodzaj_uzytku,          ///< rodzajUzytkuGruntowego of a property
+  rodzaj_obciazenia,      ///< rodzajObciazenia (repeated)
+  szczegoly_obciazenia,   ///< szczegolyDotObciazenia
+  wartosc_dzialki,        ///< wartoscDzialkiEwidencyjnej
+  uzbrojenie,             ///< uzbrojenieIstniejace (repeated; parcels and buildings)
+  uzbrojenie_mozliwe,     ///< uzbrojenieMozliweDoPodlaczenia (repeated)
+  inna_funkcja_budynku,   ///< innaFunkcjaBudynku (repeated)
+  wartosc_budynku,        ///< wartoscBudynku
+  rodzaj_lokalu,          ///< rodzajLokalu
+  instalacje_lokalu,      ///< instalacjeWLokalu (repeated)
+  wartosc_lokalu,         ///< wartoscLokalu
+  // valuation
+  oznaczenie_wyceny,      ///< idWyceny
+  data_wyceny,            ///< dataWyceny
+  wartosc_nieruchomosci,  ///< wartoscNieruchomosci
+  cel_wyceny,             ///< celWyceny
+  podejscie,              ///< zastosowanePodejscie
+  rodzaj_wartosci,        ///< rodzajWartosci
+  data_stanu,             ///< dataStanuNieruchomosci
 };
 
 /// The member's name in a project of that schema.
 const std::string& nazwa_rcn(czlon_rcn c, const kodek_obj& schemat);
 /// The class's name (Typ) in a project of that schema: RCW_Transakcja / RCN_Transakcja ...
 const std::string& klasa_rcn_nazwa(klasa_rcn k, const kodek_obj& schemat);
+/// Whether the project's price-register objects are of the 2015 (RCiWN) form: transactions with
+/// the agreement's date, right, share and VAT rate, and valuations; else the 2021 (RCN) form.
+bool rcn_forma_2015(const kodek_obj& schemat);
 /// Every member, in the enumeration's order.
 const std::vector<czlon_rcn>& wszystkie_czlony_rcn();
 
 struct rcn_transakcja_rek : tozsamosc_rek {
   std::string oznaczenie, rodzaj, rynek, sprzedajacy, kupujacy, cena, vat;
   std::vector<std::string> nieruchomosci, dokumenty;  ///< both links of each, in order
+  /// 2015: the agreement's date, the right and the share sold, the VAT rate.
+  std::string data_umowy, prawo, udzial, stawka_vat;
 };
 struct rcn_dokument_rek : tozsamosc_rek {
   std::string oznaczenie, tworca, data;
+  std::string rodzaj, sygnatura, opis;  ///< 2015
 };
 struct rcn_nieruchomosc_rek : tozsamosc_rek {
   std::string rodzaj, prawo, udzial, pole, pole_uom, opis, cena, vat;
   std::vector<std::string> dzialki, budynki, lokale;
+  /// 2015: the land use, the encumbrances' codes in their order and their details.
+  std::string uzytek;
+  std::vector<std::string> obciazenia;
+  std::string szczegoly_obciazenia;
 };
 /// What parcels, buildings and premises have in common: their place as written on them.
 struct rcn_element_rek : tozsamosc_rek {
   std::string typ;  ///< the object's class
   std::string informacje, cena, vat, ulica, miejscowosc, numer;
   std::vector<std::string> adresy;
+  std::string wartosc, stawka_vat;  ///< 2015: its value and VAT rate
 };
 struct rcn_dzialka_rek : rcn_element_rek {
   std::string id_dzialki, przeznaczenie, sposob, pole, pole_uom;
+  /// Every plan purpose and utility code in its order (przeznaczenie joins the first).
+  std::vector<std::string> przeznaczenia, uzbrojenie, uzbrojenie_mozliwe;
 };
 struct rcn_budynek_rek : rcn_element_rek {
   std::string id_budynku, rodzaj, pow_uzytkowa;
   /// The words of a 2015 building's function code; "" in the 2021 schema or for a code unknown.
   std::string funkcja_opis;
+  std::vector<std::string> inne_funkcje, uzbrojenie;  ///< 2015 codes in their order
+  std::vector<std::string> inne_funkcje_opis;         ///< the other functions in words
 };
 struct rcn_lokal_rek : rcn_element_rek {
   std::string id_lokalu, funkcja, liczba_izb, kondygnacja, pow_uzytkowa, pow_przynalezna;
+  std::string rodzaj;                    ///< 2015: "1" a dwelling, "2" other
+  std::vector<std::string> instalacje;  ///< 2015 codes in their order
+};
+/// A valuation (2015 schema only): its values and the properties and documents it links.
+struct rcn_wycena_rek : tozsamosc_rek {
+  std::string oznaczenie, data, wartosc, cel, podejscie, rodzaj_wartosci, data_stanu;
+  std::vector<std::string> nieruchomosci, dokumenty;
 };
 
 /// A record read from an object row (columns id, GML_Id, Typ, Attr, Links as far as the row
@@ -127,5 +176,7 @@ template <>
 rcn_budynek_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
 rcn_lokal_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
+template <>
+rcn_wycena_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 
 }  // namespace dira

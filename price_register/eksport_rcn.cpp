@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "common/konwersje.h"
@@ -118,99 +119,229 @@ std::string koduj_url(std::string_view v) {
   return out;
 }
 
-const std::vector<std::string>& naglowek_csv_rcn() {
-  static const std::vector<std::string> n = {"Id",
-                                             "Rodzaj transakcji",
-                                             "Rodzaj rynku",
-                                             "Data zawarcia umowy",
-                                             "Rodzaj prawa",
-                                             "Udział",
-                                             "Cena transakcji",
-                                             "Kwota VAT",
-                                             "Strona sprzedająca",
-                                             "Strona kupująca",
-                                             "Rodzaj nieruchomości",
-                                             "Opis nieruchomości",
-                                             "Numery działek",
-                                             "Pow. ew.",
-                                             "Suma pow. działek",
-                                             "Sposób użytkowania",
-                                             "Przeznaczenie w MPZP",
-                                             "Suma pow. uż. budynków",
-                                             "Rodzaj budynku",
-                                             "Suma pow. uż. lokali",
-                                             "Suma pow. pom. przynal.",
-                                             "Liczba izb",
-                                             "Kondygnacja",
-                                             "Kwota VAT działka",
-                                             "Kwota VAT budynek",
-                                             "Kwota VAT lokal",
-                                             "Adres działki",
-                                             "Adres budynku",
-                                             "Adres lokalu",
-                                             "Oznaczenie dok.",
-                                             "Data dok.",
-                                             "Twórca dok.",
-                                             "Informacje dot. działki",
-                                             "Informacje dot. budynku",
-                                             "Informacje dot. lokalu",
-                                             "Suma pow. dz. z udz. 1/1",
-                                             "Suma pow. dz. z udziałem różnym od 1/1",
-                                             "Suma pow. lokali z udz. 1/1",
-                                             "Suma pow. lokali z udziałem różnym od 1/1",
-                                             "Województwo",
-                                             "Powiat",
-                                             "Gmina",
-                                             "Obręb",
-                                             "Miejscowość",
-                                             "Ulica",
-                                             "Nr budynku",
-                                             "Geoportal",
-                                             "Dira Google"};
-  return n;
+namespace {
+
+struct kolumna_csv {
+  const char* naglowek;
+  const char* klucz;
+};
+
+// The columns of each form in their order: the header's name and the value's key.
+// The register's own form and a 2021 project's begin alike.
+const std::vector<kolumna_csv> wspolne_2021 = {
+    {"Id", "id"},
+    {"Rodzaj transakcji", "rt"},
+    {"Rodzaj rynku", "rr"},
+    {"Data zawarcia umowy", "data_umowy"},
+    {"Rodzaj prawa", "prawo"},
+    {"Udział", "udzial"},
+    {"Cena transakcji", "cena"},
+    {"Kwota VAT", "vatk"},
+    {"Strona sprzedająca", "sp"},
+    {"Strona kupująca", "sk"},
+    {"Rodzaj nieruchomości", "rodzaje"},
+    {"Opis nieruchomości", "opisy"},
+    {"Numery działek", "dz_id"},
+    {"Pow. ew.", "dz_pow"},
+    {"Suma pow. działek", "s_dz"},
+    {"Sposób użytkowania", "dz_uz"},
+    {"Przeznaczenie w MPZP", "mpzp"},
+    {"Suma pow. uż. budynków", "s_bud"},
+    {"Rodzaj budynku", "bud_rodzaj"},
+    {"Suma pow. uż. lokali", "s_lok"},
+    {"Suma pow. pom. przynal.", "s_pom"},
+    {"Liczba izb", "izby"},
+    {"Kondygnacja", "kondygnacje"},
+    {"Kwota VAT działka", "dz_vat"},
+    {"Kwota VAT budynek", "bud_vat"},
+    {"Kwota VAT lokal", "lok_vat"},
+    {"Adres działki", "dz_adr"},
+    {"Adres budynku", "bud_adr"},
+    {"Adres lokalu", "lok_adr"},
+};
+std::vector<kolumna_csv> z_poczatkiem(std::vector<kolumna_csv> dalej) {
+  auto k = wspolne_2021;
+  k.insert(k.end(), dalej.begin(), dalej.end());
+  return k;
+}
+const std::vector<kolumna_csv> kolumny_rejestru = z_poczatkiem({
+    {"Oznaczenie dok.", "tytuly"},
+    {"Data dok.", "daty"},
+    {"Twórca dok.", "tworcy"},
+    {"Informacje dot. działki", "dz_inf"},
+    {"Informacje dot. budynku", "bud_inf"},
+    {"Informacje dot. lokalu", "lok_inf"},
+    {"Suma pow. dz. z udz. 1/1", "s_dz11"},
+    {"Suma pow. dz. z udziałem różnym od 1/1", "s_dz_inne"},
+    {"Suma pow. lokali z udz. 1/1", "s_lok11"},
+    {"Suma pow. lokali z udziałem różnym od 1/1", "s_lok_inne"},
+    {"Województwo", "woj"},
+    {"Powiat", "powiat"},
+    {"Gmina", "gmina"},
+    {"Obręb", "obreb"},
+    {"Miejscowość", "msc_n"},
+    {"Ulica", "ulica_n"},
+    {"Nr budynku", "nr_n"},
+    {"Geoportal", "geoportal"},
+    {"Dira Google", "google"}});
+const std::vector<kolumna_csv> kolumny_2021 = z_poczatkiem({
+    {"Kod", "a_kod"},
+    {"Miejscowość", "a_msc"},
+    {"Ulica", "a_ulica"},
+    {"Nr bud", "a_nr"},
+    {"Oznaczenie dok.", "tytuly"},
+    {"Data dok.", "daty"},
+    {"Twórca dok.", "tworcy"},
+    {"Suma pow. dz. z udz. 1/1", "s_dz11"},
+    {"Suma pow. dz. z udziałem różnym od 1/1", "s_dz_inne"},
+    {"Obręb", "obreb"},
+    {"Gmina", "gmina"}});
+const std::vector<kolumna_csv> kolumny_2015 = {
+    {"Rodzaj transakcji", "rt"},
+    {"Rodzaj rynku", "rr"},
+    {"Data zawarcia umowy", "data_umowy"},
+    {"Rodzaj prawa", "prawo"},
+    {"Udział", "udzial"},
+    {"Cena transakcji", "cena"},
+    {"Stawka VAT", "stawka"},
+    {"Sygnatura akt", "syg"},
+    {"Strona sprzedająca", "sp"},
+    {"Strona kupująca", "sk"},
+    {"Numery działek", "dz_id"},
+    {"Pow. ew.", "dz_pow"},
+    {"Suma pow. działek", "s_dz"},
+    {"Sposób użytkowania", "dz_uz"},
+    {"Przeznaczenie w MPZP", "mpzp"},
+    {"Suma pow. uż. budynków", "s_bud"},
+    {"Główne fukcje budynków", "bud_rodzaj"},
+    {"Suma pow. uż. lokali", "s_lok"},
+    {"Kondygnacja", "kondygnacje"},
+    {"Stawka VAT działka", "dz_vat"},
+    {"Stawka VAT budynek", "bud_vat"},
+    {"Stawka VAT lokal", "lok_vat"},
+    {"Adres działki", "dz_adr"},
+    {"Adres budynku", "bud_adr"},
+    {"Adres lokalu", "lok_adr"}};
+const std::vector<kolumna_csv> kolumny_wycen = {
+    {"Cel", "cel"},
+    {"Data", "data"},
+    {"Zastosowane podejście", "podejscie"},
+    {"Rodzaj wartości", "rodzaj_wartosci"},
+    {"Stan na dzień", "stan"},
+    {"Wartość", "wartosc"},
+    {"Numery działek", "dz_id"},
+    {"Suma pow. działek", "s_dz"},
+    {"Przeznaczenie w MPZP", "mpzp"},
+    {"Suma pow. uż. budynków", "s_bud"},
+    {"Główne fukcje budynków", "bud_rodzaj"},
+    {"Suma pow. uż. lokali", "s_lok"},
+    {"Kondygnacja", "kondygnacje"},
+    {"Stawka VAT działka", "dz_vat"},
+    {"Stawka VAT budynek", "bud_vat"},
+    {"Stawka VAT lokal", "lok_vat"},
+    {"Adres działki", "dz_adr"},
+    {"Adres budynku", "bud_adr"},
+    {"Adres lokalu", "lok_adr"}};
+
+const std::vector<kolumna_csv>& kolumny_csv(wariant_rcn w) {
+  switch (w) {
+    case wariant_rcn::projekt_2021: return kolumny_2021;
+    case wariant_rcn::projekt_2015: return kolumny_2015;
+    case wariant_rcn::wyceny: return kolumny_wycen;
+    case wariant_rcn::rejestr: break;
+  }
+  return kolumny_rejestru;
+}
+
+/// The parts of the first address that names a street or a town.
+struct czesci_adresu {
+  std::string kod, msc, ulica, nr;
+  bool puste() const { return msc.empty() && ulica.empty(); }
+};
+
+}  // namespace
+
+const std::vector<std::string>& naglowek_csv_rcn(wariant_rcn w) {
+  static const auto zrob = [](wariant_rcn x) {
+    std::vector<std::string> out;
+    for (const auto& k : kolumny_csv(x)) out.emplace_back(k.naglowek);
+    return out;
+  };
+  static const std::vector<std::string> n[] = {zrob(wariant_rcn::rejestr), zrob(wariant_rcn::projekt_2021),
+                                               zrob(wariant_rcn::projekt_2015), zrob(wariant_rcn::wyceny)};
+  return n[static_cast<int>(w)];
 }
 
 std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& s, const miejsce_transakcji& m,
                                         const ustawienia_eksportu_rcn& u) {
+  const wariant_rcn wr = u.wariant;
+  const bool rejestr = wr == wariant_rcn::rejestr;
+  const bool f15 = forma_2015(wr);
   zaladuj_nieruchomosci(s, t.attr);
   lista udzialy, rodzaje, opisy, prawa, dz_id, dz_vat, dz_pow, dz_uz, mpzp, dz_adr, dz_inf;
   lista bud_vat, bud_rodzaj, bud_adr, bud_inf, lok_vat, izby, kondygnacje, lok_adr, lok_inf;
   lista tytuly, daty, tworcy;
   double s_dz = 0, s_dz11 = 0, s_dz_inne = 0, s_bud = 0, s_lok = 0, s_lok11 = 0, s_lok_inne = 0, s_pom = 0;
-  std::string data_umowy;
+  std::string data_umowy, sygnatura;
+  czesci_adresu adres;
+  // The project's register: an element's linked addresses, when it has any; the first that
+  // names a street or a town gives the address columns.
+  const auto adres_z_linkow = [&](const kit::mem::table& e, lista& l) {
+    const std::string a = e.as_text("adres_linki");
+    if (a.empty()) return;
+    l.dodaj(a);
+    if (adres.puste()) adres = {e.as_text("a_kod"), e.as_text("a_msc"), e.as_text("a_ulica"), e.as_text("a_nr")};
+  };
+  const auto vat = [&](const kit::mem::table& e) { return e.as_text(f15 ? "stawka" : "vat"); };
   przejdz(s.tn, [&] {
     const std::string udzial = s.tn.as_text("udzial");
     const std::string rodzaj = s.tn.as_text("rodzaj");
     const bool jeden = udzial == "1/1";
     udzialy.dodaj(udzial);
     zaladuj_dzialki(s);
-    rodzaje.dodaj_raz(opis_kodu(slownik_rcn::rodzaj_nieruchomosci, rodzaj));
+    if (rejestr) {
+      rodzaje.dodaj_raz(opis_kodu(slownik_rcn::rodzaj_nieruchomosci, rodzaj));
+    } else if (const auto r = opis_kodu(slownik_rcn::rodzaj_nieruchomosci, rodzaj); !r.empty()) {
+      rodzaje.dodaj(r);
+    }
     if (const auto o = s.tn.as_text("opis_nier"); !o.empty()) opisy.dodaj(jedna_linia(o));
     prawa.dodaj_raz(opis_kodu(slownik_rcn::rodzaj_prawa, s.tn.as_text("rodzajprawa")));
     przejdz(s.td, [&] {
       if (const auto v = s.td.as_text("idd"); !v.empty()) dz_id.dodaj(v);
-      if (const auto v = s.td.as_text("vat"); !v.empty()) dz_vat.dodaj(v);
+      if (const auto v = vat(s.td); !v.empty()) dz_vat.dodaj(v);
       const auto pow = s.td.as_text("pow");
       const auto pj = pow_jednostka(pow, s.td.as_text("uom"), u.metry);
       if (!pow.empty()) dz_pow.dodaj(pj);
       if (const auto v = opis_kodu(slownik_rcn::sposob_uzytkowania, s.td.as_text("sposob_uz")); !v.empty())
         dz_uz.dodaj(v);
       if (const auto v = lista_przeznaczen(s.td.as_text("mpzp")); !v.empty()) mpzp.dodaj(v);
-      dz_adr.dodaj(s.td.as_text("adres"));
+      if (rejestr) dz_adr.dodaj(s.td.as_text("adres"));
+      else adres_z_linkow(s.td, dz_adr);
       if (const auto v = s.td.as_text("info"); !v.empty()) dz_inf.dodaj(jedna_linia(v), "; ");
-      // Only land is summed: a building's or premises' property has its parcels as a share.
-      if (rodzaj == "1" || rodzaj == "2") {
+      // The register's own file sums land only: a building's or premises' property has its
+      // parcels as a share. The project's register sums every parcel.
+      if (!rejestr || rodzaj == "1" || rodzaj == "2") {
         const double p = jako_liczba(pj);
         s_dz += p;
         (jeden ? s_dz11 : s_dz_inne) += p;
       }
     });
+    // No linked address among the parcels yet: the place written on the last parcel.
+    if (!rejestr && dz_adr.pusta && s.td.active() && s.td.record_count() > 0) {
+      s.td.last();
+      if (const auto a = adres_elementu(s.td); !a.empty()) {
+        dz_adr.dodaj(a);
+        if (adres.puste())
+          adres = {{}, s.td.as_text("p_msc"), s.td.as_text("p_ulica"), s.td.as_text("p_nr")};
+      }
+    }
     przejdz(s.tb, [&] {
       s_bud += jako_liczba(s.tb.as_text("pow"));
-      if (const auto v = s.tb.as_text("vat"); !v.empty()) bud_vat.dodaj(v);
-      if (const auto v = rodzaj_budynku_txt(s.tb.as_text("fun"), s.tb.as_text("fun_opis")); !v.empty())
-        bud_rodzaj.dodaj(v);
-      bud_adr.dodaj(s.tb.as_text("adres"));
+      if (const auto v = vat(s.tb); !v.empty()) bud_vat.dodaj(v);
+      const auto rb = f15 ? s.tb.as_text("fun_opis") : rodzaj_budynku_txt(s.tb.as_text("fun"), s.tb.as_text("fun_opis"));
+      if (!rb.empty()) bud_rodzaj.dodaj(rb);
+      if (rejestr) bud_adr.dodaj(s.tb.as_text("adres"));
+      else adres_z_linkow(s.tb, bud_adr);
       if (const auto v = s.tb.as_text("info"); !v.empty()) bud_inf.dodaj(jedna_linia(v), "; ");
     });
     przejdz(s.tl, [&] {
@@ -218,27 +349,29 @@ std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& 
       const double p = jako_liczba(s.tl.as_text("pow"));
       s_lok += p;
       (jeden ? s_lok11 : s_lok_inne) += p;
-      if (const auto v = s.tl.as_text("vat"); !v.empty()) lok_vat.dodaj(v);
+      if (const auto v = vat(s.tl); !v.empty()) lok_vat.dodaj(v);
       if (const auto v = s.tl.as_text("lizb"); !v.empty()) izby.dodaj(v);
       if (const auto v = s.tl.as_text("nrk"); !v.empty()) kondygnacje.dodaj(v);
-      lok_adr.dodaj(s.tl.as_text("adres"));
+      if (rejestr) lok_adr.dodaj(s.tl.as_text("adres"));
+      else adres_z_linkow(s.tl, lok_adr);
       if (const auto v = s.tl.as_text("info"); !v.empty()) lok_inf.dodaj(jedna_linia(v), "; ");
     });
   });
   przejdz(s.tdok, [&] {
     if (const auto v = s.tdok.as_text("oznaczenie"); !v.empty()) tytuly.dodaj(v);
     data_umowy = s.tdok.as_text("data");
+    sygnatura = s.tdok.as_text("syg");
     if (!data_umowy.empty()) daty.dodaj(data_umowy);
     if (const auto v = s.tdok.as_text("tworca"); !v.empty()) tworcy.dodaj(v);
   });
 
-  // The place: the first premises' address, else the first building's, else the first parcel's,
-  // "street number; town".
+  // The register's place: the first premises' address, else the first building's, else the
+  // first parcel's, "street number; town".
   std::string pierwszy;
   for (const auto* l : {&lok_adr, &bud_adr, &dz_adr})
     if (pierwszy = przed_znakiem(l->tekst, ','); !pierwszy.empty()) break;
   std::string miejscowosc, ulica, nr;
-  if (!pierwszy.empty()) {
+  if (rejestr && !pierwszy.empty()) {
     std::string reszta = pierwszy;
     const std::string ulica_nr = wytnij_token(reszta, ';');
     miejscowosc = obetnij_spacje(reszta);
@@ -262,74 +395,108 @@ std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& 
   for (auto& c : opis)
     if (c == '"') c = '\'';
   const char pc = u.przecinek;
-  std::vector<std::string> w = {t.idt,
-                                opis_kodu(slownik_rcn::rodzaj_transakcji, t.rt),
-                                opis_kodu(slownik_rcn::rodzaj_rynku, t.rr),
-                                data_umowy,
-                                prawa.tekst,
-                                udzialy.tekst,
-                                t.cena,
-                                t.vatk,
-                                opis_kodu(slownik_rcn::strona, t.sp),
-                                opis_kodu(slownik_rcn::strona, t.sk),
-                                rodzaje.tekst,
-                                opis,
-                                dz_id.tekst,
-                                dz_pow.tekst,
-                                suma_txt(s_dz, pc),
-                                dz_uz.tekst,
-                                mpzp.tekst,
-                                suma_txt(s_bud, pc),
-                                bud_rodzaj.tekst,
-                                suma_txt(s_lok, pc),
-                                suma_txt(s_pom, pc),
-                                izby.tekst,
-                                kondygnacje.tekst,
-                                dz_vat.tekst,
-                                bud_vat.tekst,
-                                lok_vat.tekst,
-                                dz_adr.tekst,
-                                bud_adr.tekst,
-                                lok_adr.tekst,
-                                tytuly.tekst,
-                                daty.tekst,
-                                tworcy.tekst,
-                                dz_inf.tekst,
-                                bud_inf.tekst,
-                                lok_inf.tekst,
-                                suma_txt(s_dz11, pc),
-                                suma_txt(s_dz_inne, pc),
-                                suma_txt(s_lok11, pc),
-                                suma_txt(s_lok_inne, pc),
-                                woj_nazwa(t.teryt),
-                                m.powiat,
-                                m.gmina,
-                                m.obreb,
-                                miejscowosc,
-                                ulica,
-                                nr};
-  for (auto& v : w) v = bez_formuly(std::move(v));
-  w.push_back(geoportal);
-  w.push_back(google);
+  const std::map<std::string_view, std::string> v = {
+      {"id", t.idt},
+      {"rt", opis_kodu(slownik_rcn::rodzaj_transakcji, t.rt)},
+      {"rr", opis_kodu(slownik_rcn::rodzaj_rynku, t.rr)},
+      {"data_umowy", f15 ? t.data_umowy : data_umowy},
+      {"prawo", f15 ? opis_kodu(slownik_rcn::rodzaj_prawa, t.rp) : prawa.tekst},
+      {"udzial", f15 ? t.ud : udzialy.tekst},
+      {"cena", t.cena},
+      {"vatk", t.vatk},
+      {"stawka", t.stawka_vat},
+      {"syg", sygnatura},
+      {"sp", opis_kodu(slownik_rcn::strona, t.sp)},
+      {"sk", opis_kodu(slownik_rcn::strona, t.sk)},
+      {"rodzaje", rodzaje.tekst},
+      {"opisy", opis},
+      {"cel", opis_kodu(slownik_rcn::cel_wyceny, t.cel)},
+      {"data", t.data},
+      {"podejscie", opis_kodu(slownik_rcn::podejscie, t.podejscie)},
+      {"rodzaj_wartosci", opis_kodu(slownik_rcn::rodzaj_wartosci, t.rodzaj_wartosci)},
+      {"stan", t.data_stanu},
+      {"wartosc", t.cena},
+      {"dz_id", dz_id.tekst},
+      {"dz_pow", dz_pow.tekst},
+      {"s_dz", suma_txt(s_dz, pc)},
+      {"dz_uz", dz_uz.tekst},
+      {"mpzp", mpzp.tekst},
+      {"s_bud", suma_txt(s_bud, pc)},
+      {"bud_rodzaj", bud_rodzaj.tekst},
+      {"s_lok", suma_txt(s_lok, pc)},
+      {"s_pom", suma_txt(s_pom, pc)},
+      {"izby", izby.tekst},
+      {"kondygnacje", kondygnacje.tekst},
+      {"dz_vat", dz_vat.tekst},
+      {"bud_vat", bud_vat.tekst},
+      {"lok_vat", lok_vat.tekst},
+      {"dz_adr", dz_adr.tekst},
+      {"bud_adr", bud_adr.tekst},
+      {"lok_adr", lok_adr.tekst},
+      {"tytuly", tytuly.tekst},
+      {"daty", daty.tekst},
+      {"tworcy", tworcy.tekst},
+      {"dz_inf", dz_inf.tekst},
+      {"bud_inf", bud_inf.tekst},
+      {"lok_inf", lok_inf.tekst},
+      {"s_dz11", suma_txt(s_dz11, pc)},
+      {"s_dz_inne", suma_txt(s_dz_inne, pc)},
+      {"s_lok11", suma_txt(s_lok11, pc)},
+      {"s_lok_inne", suma_txt(s_lok_inne, pc)},
+      {"woj", woj_nazwa(t.teryt)},
+      {"powiat", m.powiat},
+      {"gmina", m.gmina},
+      {"obreb", m.obreb},
+      {"a_kod", adres.kod},
+      {"a_msc", adres.msc},
+      {"a_ulica", adres.ulica},
+      {"a_nr", adres.nr},
+      {"msc_n", miejscowosc},
+      {"ulica_n", ulica},
+      {"nr_n", nr},
+  };
+  std::vector<std::string> w;
+  for (const auto& k : kolumny_csv(wr)) {
+    const std::string_view klucz = k.klucz;
+    // The only formulas written are the two links, their addresses percent-encoded.
+    if (klucz == "geoportal") w.push_back(geoportal);
+    else if (klucz == "google") w.push_back(google);
+    else w.push_back(bez_formuly(v.at(klucz)));
+  }
   return w;
 }
 
-std::string naglowek_txt_rcn() {
+std::string naglowek_txt_rcn(wariant_rcn w) {
+  std::vector<const char*> n = {"id. transakcji",  "cena",           "rodzaj rynku", "rodzaj transakcji",
+                                "strona kupująca", "strona sprzedająca", "kwota vat"};
+  if (w == wariant_rcn::projekt_2015)
+    n = {"id. transakcji",    "data",            "cena",               "rodzaj prawa", "rodzaj rynku",
+         "rodzaj transakcji", "strona kupująca", "strona sprzedająca", "udział",       "stawka vat"};
+  else if (w == wariant_rcn::wyceny)
+    n = {"id. wyceny", "data", "wartosc", "cel", "podejscie", "rodzaj wartości", "stan na dzień"};
   std::string out;
-  for (const char* n : {"id. transakcji", "cena", "rodzaj rynku", "rodzaj transakcji", "strona kupująca",
-                        "strona sprzedająca", "kwota vat"}) {
+  for (const char* x : n) {
     if (!out.empty()) out += ';';
-    out += cudzyslow(n);
+    out += cudzyslow(x);
   }
   return out;
 }
 
 std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s, const ustawienia_eksportu_rcn& u) {
+  const bool f15 = forma_2015(u.wariant);
+  const auto kod = [](slownik_rcn sl, const std::string& k) { return opis_kodu(sl, k); };
+  using enum slownik_rcn;
+  std::vector<std::string> wartosci = {t.idt, t.cena, kod(rodzaj_rynku, t.rr), kod(rodzaj_transakcji, t.rt),
+                                       kod(strona, t.sk), kod(strona, t.sp), t.vatk};
+  if (u.wariant == wariant_rcn::projekt_2015)
+    wartosci = {t.idt, t.data_umowy, t.cena, kod(rodzaj_prawa, t.rp), kod(rodzaj_rynku, t.rr),
+                kod(rodzaj_transakcji, t.rt), kod(strona, t.sk), kod(strona, t.sp), t.ud, t.stawka_vat};
+  else if (u.wariant == wariant_rcn::wyceny)
+    wartosci = {t.idt, t.data, t.cena, kod(cel_wyceny, t.cel), kod(podejscie, t.podejscie),
+                kod(rodzaj_wartosci, t.rodzaj_wartosci), t.data_stanu};
   std::vector<std::string> out;
   std::string linia;
-  for (const auto& v : {t.idt, t.cena, opis_kodu(slownik_rcn::rodzaj_rynku, t.rr),
-                        opis_kodu(slownik_rcn::rodzaj_transakcji, t.rt), opis_kodu(slownik_rcn::strona, t.sk),
-                        opis_kodu(slownik_rcn::strona, t.sp), t.vatk}) {
+  for (const auto& v : wartosci) {
     if (!linia.empty()) linia += ';';
     linia += cudzyslow(bez_formuly(v));
   }
@@ -337,16 +504,25 @@ std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s
   zaladuj_nieruchomosci(s, t.attr);
   const std::string kreski(14, '-');
   const int ile = s.tn.active() ? s.tn.record_count() : 0;
+  // The 2015 form's address lines: the linked addresses alone.
+  const auto adres = [](const kit::mem::table& e) { return "Adres: " + e.as_text("adres_linki"); };
   przejdz(s.tn, [&] {
     const auto& n = s.tn;
     out.push_back("Nieruchomość " + std::to_string(n.rec_no()) + "/" + std::to_string(ile));
-    out.push_back("Rodzaj: " + opis_kodu(slownik_rcn::rodzaj_nieruchomosci, n.as_text("rodzaj")));
-    out.push_back("Rodzaj prawa: " + opis_kodu(slownik_rcn::rodzaj_prawa, n.as_text("rodzajprawa")));
-    out.push_back("Udzial: " + n.as_text("udzial"));
+    out.push_back("Rodzaj: " + kod(rodzaj_nieruchomosci, n.as_text("rodzaj")));
+    if (!f15) {
+      out.push_back("Rodzaj prawa: " + kod(rodzaj_prawa, n.as_text("rodzajprawa")));
+      out.push_back("Udzial: " + n.as_text("udzial"));
+    }
     out.push_back("Opis: " + n.as_text("opis_nier"));
+    if (f15) out.push_back("Użytek gruntowy: " + kod(rodzaj_uzytku, n.as_text("ug")));
     out.push_back("Pow.: " + pow_jednostka(n.as_text("pow"), n.as_text("uom"), u.metry));
     out.push_back("Cena: " + n.as_text("cena"));
-    out.push_back("Kwota VAT: " + n.as_text("vat"));
+    if (!f15) out.push_back("Kwota VAT: " + n.as_text("vat"));
+    if (f15) {
+      out.push_back("Rodzaj obciążenia: " + lista_kodow(rodzaj_obciazenia, n.as_text("obc_kody")));
+      out.push_back("Szczegóły obciążenia: " + n.as_text("obc"));
+    }
     zaladuj_dzialki(s);
     out.push_back("DZIAŁKI:");
     przejdz(s.td, [&] {
@@ -355,10 +531,20 @@ std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s
       out.push_back("ID: " + d.as_text("idd"));
       out.push_back("Pow.: " + pow_jednostka(d.as_text("pow"), d.as_text("uom"), u.metry));
       out.push_back("Cena: " + d.as_text("cena"));
-      out.push_back("Kwota VAT: " + d.as_text("vat"));
-      out.push_back("Sposób użytkowania: " + opis_kodu(slownik_rcn::sposob_uzytkowania, d.as_text("sposob_uz")));
+      if (f15) {
+        out.push_back("VAT: " + d.as_text("stawka"));
+        out.push_back("Wartość: " + d.as_text("wartosc"));
+      } else {
+        out.push_back("Kwota VAT: " + d.as_text("vat"));
+        out.push_back("Sposób użytkowania: " + kod(sposob_uzytkowania, d.as_text("sposob_uz")));
+      }
       out.push_back("Informacje dodatkowe: " + d.as_text("info"));
       out.push_back("Przeznaczenie w MPZP: " + lista_przeznaczen(d.as_text("mpzp")));
+      if (f15) {
+        out.push_back("Uzbrojenie istniejące: " + lista_kodow(uzbrojenie_dzialki, d.as_text("uzi")));
+        out.push_back("Uzbrojenie możliwe do podłączenia: " + lista_kodow(uzbrojenie_dzialki, d.as_text("uzm")));
+        out.push_back(adres(d));
+      }
     });
     out.push_back("BUDYNKI:");
     przejdz(s.tb, [&] {
@@ -367,9 +553,20 @@ std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s
       out.push_back("ID: " + b.as_text("idb"));
       out.push_back("Pow.: " + b.as_text("pow"));
       out.push_back("Cena: " + b.as_text("cena"));
-      out.push_back("Kwota VAT: " + b.as_text("vat"));
-      out.push_back("Rodzaj budynku: " + rodzaj_budynku_txt(b.as_text("fun"), b.as_text("fun_opis")));
+      if (f15) {
+        out.push_back("Wartość: " + b.as_text("wartosc"));
+        out.push_back("VAT: " + b.as_text("stawka"));
+      } else {
+        out.push_back("Kwota VAT: " + b.as_text("vat"));
+        out.push_back("Rodzaj budynku: " + rodzaj_budynku_txt(b.as_text("fun"), b.as_text("fun_opis")));
+      }
       out.push_back("Informacje dodatkowe: " + b.as_text("info"));
+      if (f15) {
+        out.push_back("Główna funkcja: " + b.as_text("fun_opis"));
+        out.push_back("Inna funkcja: " + lista_tekstow(b.as_text("fun_inna")));
+        out.push_back("Uzbrojenie istniejące: " + lista_kodow(uzbrojenie_budynku, b.as_text("uzi")));
+        out.push_back(adres(b));
+      }
     });
     out.push_back("LOKALE:");
     przejdz(s.tl, [&] {
@@ -377,13 +574,24 @@ std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s
       out.push_back(kreski);
       out.push_back("ID: " + l.as_text("idl"));
       out.push_back("Pow.: " + l.as_text("pow"));
-      out.push_back("Pow. pomieszczeń przynależnych: " + l.as_text("pow_pom"));
+      if (!f15) out.push_back("Pow. pomieszczeń przynależnych: " + l.as_text("pow_pom"));
       out.push_back("Cena: " + l.as_text("cena"));
-      out.push_back("Kwota VAT: " + l.as_text("vat"));
-      out.push_back("Funkcja: " + opis_kodu(slownik_rcn::funkcja_lokalu, l.as_text("fun")));
+      if (f15) {
+        out.push_back("Wartość: " + l.as_text("wartosc"));
+        out.push_back("VAT: " + l.as_text("stawka"));
+        const std::string r = l.as_text("rodzaj");
+        out.push_back(std::string("Rodzaj: ") + (r == "1" ? "mieszkalny" : r == "2" ? "niemieszkalny" : ""));
+      } else {
+        out.push_back("Kwota VAT: " + l.as_text("vat"));
+      }
+      out.push_back("Funkcja: " + kod(funkcja_lokalu, l.as_text("fun")));
       out.push_back("Liczba izb: " + l.as_text("lizb"));
       out.push_back("Nr kondygnacji: " + l.as_text("nrk"));
       out.push_back("Informacje dodatkowe: " + l.as_text("info"));
+      if (f15) {
+        out.push_back("Instalacje w lokalu: " + lista_kodow(uzbrojenie_budynku, l.as_text("ins")));
+        out.push_back(adres(l));
+      }
     });
   });
   out.push_back(std::string(62, '='));
@@ -416,10 +624,10 @@ kit::result<wynik_eksportu_rcn> eksportuj_rcn(format_eksportu_rcn f, kit::db::st
     }
     if (t->id == 0) continue;
     if (jako_csv) {
-      if (w.zapisane == 0) csv->row(naglowek_csv_rcn());
+      if (w.zapisane == 0) csv->row(naglowek_csv_rcn(u.wariant));
       csv->row(wiersz_csv_rcn(*t, s, miejsce ? miejsce(t->id) : miejsce_transakcji{}, u));
     } else {
-      if (w.zapisane == 0) txt->line(naglowek_txt_rcn());
+      if (w.zapisane == 0) txt->line(naglowek_txt_rcn(u.wariant));
       for (const auto& l : linie_txt_rcn(*t, s, u)) txt->line(crlf(l));
     }
     ++w.zapisane;

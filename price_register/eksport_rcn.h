@@ -27,6 +27,9 @@ struct ustawienia_eksportu_rcn {
   char przecinek = ',';
   std::string adres_geoportalu = "https://mapy.geoportal.gov.pl/imap/Imgp_2.html?identifyParcel=";
   std::string adres_miejsca = "https://www.google.com/maps/place/";
+  /// The list's form: the register's own 48 columns, or the project's 40 (2021 data), 25 (2015
+  /// data) or 19 (valuations).
+  wariant_rcn wariant = wariant_rcn::rejestr;
 };
 
 /// The names the list shows for the transaction's place.
@@ -39,12 +42,13 @@ std::string bez_formuly(std::string v);
 /// Percent-encoding of everything but letters, digits and "-._~".
 std::string koduj_url(std::string_view v);
 
-/// The CSV header's 48 names and a transaction's 48 values (the tables are filled on the way).
-const std::vector<std::string>& naglowek_csv_rcn();
+/// The CSV header's names of the form and a transaction's values (the tables are filled on
+/// the way).
+const std::vector<std::string>& naglowek_csv_rcn(wariant_rcn w = wariant_rcn::rejestr);
 std::vector<std::string> wiersz_csv_rcn(const transakcja_rcn& t, szczegoly_rcn& s, const miejsce_transakcji& m,
                                         const ustawienia_eksportu_rcn& u);
 /// The text export's header line, and a transaction's line with its block of lines.
-std::string naglowek_txt_rcn();
+std::string naglowek_txt_rcn(wariant_rcn w = wariant_rcn::rejestr);
 std::vector<std::string> linie_txt_rcn(const transakcja_rcn& t, szczegoly_rcn& s, const ustawienia_eksportu_rcn& u);
 
 enum class format_eksportu_rcn { txt, csv };

@@ -81,7 +81,7 @@ int64_t pole_obrysu(const kit::db::record& o, const std::string& klasa_budynku) 
 
 class czytanie {
  public:
-  explicit czytanie(const kontekst& k) : m_k(k), m_db(*k.Database), m_g(kodek(k)), m_m2(k) {
+  czytanie(const kontekst& k, bool pelne) : m_k(k), m_db(*k.Database), m_g(kodek(k)), m_m2(k), m_pelne(pelne) {
     // Areas in square metres whatever the user reads them in: a working file is shared.
     m_m2.opcje_usera.metry = true;
   }
@@ -104,6 +104,11 @@ class czytanie {
       o.root().set_text("oz", do_250(dok.oznaczenie));
       o.root().set_text("tw", do_250(dok.tworca));
       o.root().set_text("da", do_250(dok.data));
+      if (m_pelne) {
+        dodaj(o.root(), "ro", dok.rodzaj);
+        dodaj(o.root(), "sy", do_250(dok.sygnatura));
+        dodaj(o.root(), "op", dok.opis);
+      }
       d.root().push_back(o.root());
     }
     auto n = kit::json::doc::array();
@@ -123,6 +128,12 @@ class czytanie {
     a.set_text("sk", t.kupujacy);
     a.set_text("ce", t.cena);
     a.set_text("va", t.vat);
+    if (m_pelne) {
+      dodaj(a, "du", t.data_umowy);
+      dodaj(a, "rp", t.prawo);
+      dodaj(a, "ud", t.udzial);
+      dodaj(a, "sv", t.stawka_vat);
+    }
 
     auto r = plik.new_record("ObjRCN");
     r["TId"] = t.oznaczenie;
@@ -136,7 +147,42 @@ class czytanie {
     return std::optional<kit::db::record>{std::move(r)};
   }
 
+  /// The row of one valuation, none when it has no property found.
+  kit::result<std::optional<kit::db::record>> wycena(const rcn_wycena_rek& w, const kit::db::store& plik) {
+    rcn_transakcja_rek t;
+    t.gml_id = w.gml_id;
+    t.oznaczenie = w.oznaczenie;
+    t.nieruchomosci = w.nieruchomosci;
+    t.dokumenty = w.dokumenty;
+    auto r = transakcja(t, plik);
+    if (!r || !*r) return r;
+    auto& rek = **r;
+    auto attr = kit::json::doc::parse(kit::to_text(rek["Attr"]));
+    if (!attr) return std::optional<kit::db::record>{};
+    auto a = attr->root();
+    for (const char* k : {"rt", "rr", "ss", "sk", "va"}) a.remove(k);
+    a.set_int("w", 1);
+    a.set_text("ce", w.wartosc);
+    dodaj(a, "cw", w.cel);
+    dodaj(a, "pd", w.podejscie);
+    dodaj(a, "rw", w.rodzaj_wartosci);
+    dodaj(a, "ds", w.data_stanu);
+    rek["Attr"] = attr->write();
+    if (const auto d = txt_data_iso(w.data); d.days > 0) rek["Data"] = d;
+    return r;
+  }
+
  private:
+  static void dodaj(kit::json::node o, const char* klucz, const std::string& v) {
+    if (!v.empty()) o.set_text(klucz, v);
+  }
+  static void dodaj(kit::json::node o, const char* klucz, const std::vector<std::string>& v) {
+    if (v.empty()) return;
+    auto t = kit::json::doc::array();
+    for (const auto& e : v) t.root().push_back_text(e);
+    o.set(klucz, t.root());
+  }
+
   std::string adres(const rcn_element_rek& e) {
     std::string out;
     for (const auto& id : e.adresy) {
@@ -154,6 +200,29 @@ class czytanie {
     o.set_text("va", do_250(e.vat));
     o.set_text("di", e.informacje);
     o.set_text("ad", do_250(adres(e)));
+    if (!m_pelne) return;
+    dodaj(o, "wa", do_250(e.wartosc));
+    dodaj(o, "sv", do_250(e.stawka_vat));
+    // The linked addresses alone (the place written on the element apart), and the parts of
+    // the first one that names a street or a town.
+    std::string linki;
+    adres_czesci pierwszy;
+    for (const auto& id : e.adresy) {
+      adres_czesci c;
+      const auto linia = adres_podmiotu(m_k, id, {}, nullptr, &c);
+      if (linia.empty()) continue;
+      if (!linki.empty()) linki += ", ";
+      linki += linia;
+      if (pierwszy.ulica.empty() && pierwszy.msc.empty() && (!c.ulica.empty() || !c.msc.empty())) pierwszy = c;
+    }
+    dodaj(o, "al", do_250(linki));
+    dodaj(o, "ak", pierwszy.kod);
+    dodaj(o, "am", pierwszy.msc);
+    dodaj(o, "au", pierwszy.ulica);
+    dodaj(o, "an", pierwszy.nr);
+    dodaj(o, "wm", e.miejscowosc);
+    dodaj(o, "wu", e.ulica);
+    dodaj(o, "wn", e.numer);
   }
 
   std::string m2(const std::string& pole, const std::string& jednostka) const {
@@ -170,6 +239,11 @@ class czytanie {
     r.set_text("op", n.opis);
     r.set_text("ce", do_250(n.cena));
     r.set_text("va", do_250(n.vat));
+    if (m_pelne) {
+      dodaj(r, "ug", n.uzytek);
+      dodaj(r, "ob", n.obciazenia);
+      dodaj(r, "os", n.szczegoly_obciazenia);
+    }
 
     auto lokale = obiekty(m_db, n.lokale);
     auto budynki = obiekty(m_db, n.budynki);
@@ -190,6 +264,10 @@ class czytanie {
       x.set_text("pp", liczba_txt(txt_float(l.pow_uzytkowa), 2));
       x.set_text("pn", do_250(l.pow_przynalezna));
       wspolne(x, l);
+      if (m_pelne) {
+        dodaj(x, "rl", l.rodzaj);
+        dodaj(x, "in", l.instalacje);
+      }
       ld.root().push_back(x);
       b.teryt.zaproponuj(l.id_lokalu);
       b.polozenie(w);
@@ -207,6 +285,10 @@ class czytanie {
       if (!bu.funkcja_opis.empty()) x.set_text("rf", do_250(bu.funkcja_opis));
       x.set_text("pp", liczba_txt(txt_float(bu.pow_uzytkowa), 2));
       wspolne(x, bu);
+      if (m_pelne) {
+        dodaj(x, "fi", bu.inne_funkcje_opis);
+        dodaj(x, "ui", bu.uzbrojenie);
+      }
       x.set_text("pz", std::to_string(obrys));
       bd.root().push_back(x);
       b.teryt.zaproponuj(bu.id_budynku);
@@ -216,10 +298,17 @@ class czytanie {
       auto e = kit::json::doc::object();
       auto x = e.root();
       x.set_text("id", do_250(dz.id_dzialki));
-      x.set_text("pz", do_250(dz.przeznaczenie));
+      // Every plan purpose: a 2015 file repeats the element for each.
+      std::string pz;
+      for (const auto& p : dz.przeznaczenia) pz += (pz.empty() ? "" : ", ") + p;
+      x.set_text("pz", do_250(pz.empty() ? dz.przeznaczenie : pz));
       x.set_text("pp", m2(dz.pole, dz.pole_uom));
       x.set_text("su", do_250(dz.sposob));
       wspolne(x, dz);
+      if (m_pelne) {
+        dodaj(x, "ui", dz.uzbrojenie);
+        dodaj(x, "um", dz.uzbrojenie_mozliwe);
+      }
       dd.root().push_back(x);
       b.teryt.zaproponuj(dz.id_dzialki);
       b.polozenie(w);
@@ -234,12 +323,13 @@ class czytanie {
   kit::db::store& m_db;
   const kodek_obj& m_g;
   kontekst m_m2;
+  bool m_pelne;
 };
 
 }  // namespace
 
 kit::result<std::vector<kit::db::record>> transakcje_projektu(const kontekst& k, const kit::db::store& plik,
-                                                             const postep_transakcji& postep) {
+                                                             const postep_transakcji& postep, bool pelne) {
   if (!k.Database) return std::unexpected(kit::error{"Brak otwartego projektu.", 1});
   auto& db = *k.Database;
   const auto& klasa = klasa_rcn_nazwa(klasa_rcn::transakcja, kodek(k));
@@ -255,7 +345,7 @@ kit::result<std::vector<kit::db::record>> transakcje_projektu(const kontekst& k,
     if (!c.valid()) return std::unexpected(blad_projektu(db));
     for (kit::db::record r; c.fill_one(r);) transakcje.push_back(czytaj_rcn<rcn_transakcja_rek>(kodek(k), r));
   }
-  czytanie cz(k);
+  czytanie cz(k, pelne);
   std::vector<kit::db::record> out;
   int64_t n = 0;
   for (const auto& t : transakcje) {
@@ -268,8 +358,29 @@ kit::result<std::vector<kit::db::record>> transakcje_projektu(const kontekst& k,
   return out;
 }
 
-kit::result<int64_t> importuj_transakcje(const kontekst& k, kit::db::store& plik, const postep_transakcji& postep) {
-  auto wiersze = transakcje_projektu(k, plik, postep);
+kit::result<std::vector<kit::db::record>> wyceny_projektu(const kontekst& k, const kit::db::store& plik) {
+  if (!k.Database) return std::unexpected(kit::error{"Brak otwartego projektu.", 1});
+  auto& db = *k.Database;
+  std::vector<rcn_wycena_rek> wyceny;
+  {
+    auto c = db.fill_prepare("Obj", "typ=? order by id", {klasa_rcn_nazwa(klasa_rcn::wycena, kodek(k))}, pola_obiektu);
+    if (!c.valid()) return std::unexpected(blad_projektu(db));
+    for (kit::db::record r; c.fill_one(r);) wyceny.push_back(czytaj_rcn<rcn_wycena_rek>(kodek(k), r));
+  }
+  czytanie cz(k, true);
+  std::vector<kit::db::record> out;
+  for (const auto& w : wyceny) {
+    if (w.oznaczenie.empty()) continue;
+    auto r = cz.wycena(w, plik);
+    if (!r) return std::unexpected(r.error());
+    if (*r) out.push_back(std::move(**r));
+  }
+  return out;
+}
+
+kit::result<int64_t> importuj_transakcje(const kontekst& k, kit::db::store& plik, const postep_transakcji& postep,
+                                         bool pelne) {
+  auto wiersze = transakcje_projektu(k, plik, postep, pelne);
   if (!wiersze) return std::unexpected(wiersze.error());
   return zapisz_transakcje(plik, *wiersze);
 }

@@ -22,11 +22,22 @@ using postep_transakcji = std::function<void(int64_t setki, int64_t z_setek)>;
 /// in square metres whatever the user's area setting, so that one file reads alike for
 /// everyone. A transaction whose elements name no precinct gets an empty Teryt. An error when
 /// the project cannot be read (no rows then).
+/// With `pelne` (the project's own register, which shows the 2015 schema's fields too) the rows
+/// also carry the 2015 members, every address link's text apart from the place written on
+/// the element, and the first linked address's parts.
 kit::result<std::vector<kit::db::record>> transakcje_projektu(const kontekst& k, const kit::db::store& plik,
-                                                             const postep_transakcji& postep = {});
+                                                             const postep_transakcji& postep = {},
+                                                             bool pelne = false);
+
+/// The project's valuations (2015 schema) as rows of the same form: TId the valuation's
+/// identifier, Data its date, Attr its values ("w" 1, "ce" the value, "cw", "pd", "rw", "ds")
+/// with its properties and documents packed as a transaction's (pelne). One per valuation
+/// that has an identifier; none in a 2021 project.
+kit::result<std::vector<kit::db::record>> wyceny_projektu(const kontekst& k, const kit::db::store& plik);
 
 /// transakcje_projektu added to the working file by zapisz_transakcje (a transaction the file
 /// holds already is not added again): the number of rows added.
-kit::result<int64_t> importuj_transakcje(const kontekst& k, kit::db::store& plik, const postep_transakcji& postep = {});
+kit::result<int64_t> importuj_transakcje(const kontekst& k, kit::db::store& plik, const postep_transakcji& postep = {},
+                                         bool pelne = false);
 
 }  // namespace dira

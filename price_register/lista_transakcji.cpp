@@ -45,6 +45,14 @@ void z_atrybutow(wiersz_transakcji& w, const std::string& attr) {
   w.sk = czlon(r, "sk");
   w.sp = czlon(r, "ss");
   w.vatk = czlon(r, "va");
+  w.data_umowy = czlon(r, "du");
+  w.rp = czlon(r, "rp");
+  w.ud = czlon(r, "ud");
+  w.stawka_vat = czlon(r, "sv");
+  w.cel = czlon(r, "cw");
+  w.podejscie = czlon(r, "pd");
+  w.rodzaj_wartosci = czlon(r, "rw");
+  w.data_stanu = czlon(r, "ds");
   const auto n = r.find("n");
   if (!n || n->type() != kit::json::kind::array) return;
   for (size_t i = 0; i < n->size(); ++i) {

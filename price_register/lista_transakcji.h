@@ -22,6 +22,10 @@ struct wiersz_transakcji {
   std::string rr, rt, sk, sp, vatk;
   std::string idd;       ///< the parcel identifiers of its properties joined by ", " (100 characters at most)
   std::string obreb, gmina, powiat;  ///< "" when the TERYT base does not know the precinct
+  /// A project's register: the 2015 agreement date, right, share and VAT rate; a valuation's
+  /// purpose, approach, value kind and state date (its value in cena, its date in data).
+  std::string data_umowy, rp, ud, stawka_vat;
+  std::string cel, podejscie, rodzaj_wartosci, data_stanu;
   bool ma_polozenie() const { return x > 100; }
 };
 

@@ -8,8 +8,11 @@
 
 namespace dira {
 
-std::filesystem::path szablon_raportu_rcn(const std::filesystem::path& dir_dane) {
-  return dir_dane / "raporty" / "frx_2021.rpt.xml";
+std::filesystem::path szablon_raportu_rcn(const std::filesystem::path& dir_dane, wariant_rcn w) {
+  const char* nazwa = w == wariant_rcn::wyceny        ? "frxReport2.rpt.xml"
+                      : w == wariant_rcn::projekt_2015 ? "frx_2015.rpt.xml"
+                                                      : "frx_2021.rpt.xml";
+  return dir_dane / "raporty" / nazwa;
 }
 
 bool przygotuj_raport_rcn(const transakcja_rcn& t, szczegoly_rcn& s, const kit::report::report_template& szablon,
@@ -30,7 +33,7 @@ bool przygotuj_raport_rcn(const transakcja_rcn& t, szczegoly_rcn& s, const kit::
   e.set_dataset("rcw_dok", dok.get());
   e.set_values([&](QStringView v) -> std::optional<QString> {
     const std::string nazwa = v.toString().toStdString();
-    const std::string w = nazwa == "adres_stopki" ? u.adres_stopki : wartosc_raportu(t, s, nazwa, u.metry);
+    const std::string w = nazwa == "adres_stopki" ? u.adres_stopki : wartosc_raportu(t, s, nazwa, u.metry, u.wariant);
     // The templates' texts are html: a register's "<" or "&" is text, its line breaks lines.
     return QString::fromStdString(w).toHtmlEscaped().replace('\n', "<br>");
   });

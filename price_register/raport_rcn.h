@@ -19,10 +19,13 @@ namespace dira {
 struct ustawienia_raportu_rcn {
   bool metry = false;
   std::string adres_stopki;
+  wariant_rcn wariant = wariant_rcn::rejestr;
 };
 
-/// The template of the working file's report in the program's data folder.
-std::filesystem::path szablon_raportu_rcn(const std::filesystem::path& dir_dane);
+/// The template of the list's report in the program's data folder: frx_2021 for the register's
+/// own file and 2021 data, frx_2015 for 2015 data, frxReport2 for valuations.
+std::filesystem::path szablon_raportu_rcn(const std::filesystem::path& dir_dane,
+                                          wariant_rcn w = wariant_rcn::rejestr);
 
 /// The transaction's report prepared into `doc` (after its pages with `dolacz`); the tables are
 /// filled on the way and stand on its last property. False when stopped.

@@ -18,6 +18,7 @@ struct kolumna {
   ftype typ;
   int rozmiar;
   const char* klucz;  ///< the member of the JSON element it copies; nullptr for a column filled apart
+  bool tablica = false;  ///< an array of texts, joined by sep_listy_rcn
 };
 
 // The columns of each table and the short member each copies, as the working file stores them.
@@ -25,24 +26,50 @@ const std::vector<kolumna> kol_tn = {{"lp", ftype::int32, 0, nullptr},      {"ro
                                      {"rodzajprawa", ftype::text, 100, "rp"}, {"udzial", ftype::text, 100, "ud"},
                                      {"pow", ftype::text, 50, nullptr},      {"uom", ftype::text, 2, nullptr},
                                      {"opis_nier", ftype::memo, 0, "op"},          {"vat", ftype::text, 30, "va"},
-                                     {"cena", ftype::text, 50, "ce"}};
-const std::vector<kolumna> kol_tdok = {
-    {"oznaczenie", ftype::text, 250, "oz"}, {"tworca", ftype::text, 250, "tw"}, {"data", ftype::text, 20, "da"}};
-const std::vector<kolumna> kol_td = {{"idd", ftype::text, 100, "id"},       {"mpzp", ftype::text, 200, "pz"},
+                                     {"cena", ftype::text, 50, "ce"},
+                                     {"ug", ftype::text, 50, "ug"},
+                                     {"obc_kody", ftype::memo, 0, "ob", true},
+                                     {"obc", ftype::memo, 0, "os"}};
+const std::vector<kolumna> kol_tdok = {{"oznaczenie", ftype::text, 250, "oz"}, {"tworca", ftype::text, 250, "tw"},
+                                       {"data", ftype::text, 20, "da"},       {"syg", ftype::text, 250, "sy"},
+                                       {"rodzaj", ftype::text, 20, "ro"},     {"opis_dok", ftype::memo, 0, "op"}};
+// What parcels, buildings and premises of a project's register carry besides: their value and
+// VAT rate (2015), their linked addresses alone, that first address's parts and the place
+// written on the element.
+std::vector<kolumna> z_miejscem(std::vector<kolumna> k) {
+  k.insert(k.end(), {{"wartosc", ftype::text, 50, "wa"},
+                     {"stawka", ftype::text, 50, "sv"},
+                     {"adres_linki", ftype::memo, 0, "al"},
+                     {"a_kod", ftype::text, 20, "ak"},
+                     {"a_msc", ftype::text, 100, "am"},
+                     {"a_ulica", ftype::text, 100, "au"},
+                     {"a_nr", ftype::text, 30, "an"},
+                     {"p_msc", ftype::text, 100, "wm"},
+                     {"p_ulica", ftype::text, 100, "wu"},
+                     {"p_nr", ftype::text, 30, "wn"}});
+  return k;
+}
+const std::vector<kolumna> kol_td = z_miejscem({{"idd", ftype::text, 100, "id"},       {"mpzp", ftype::text, 200, "pz"},
                                      {"sposob_uz", ftype::text, 200, "su"}, {"pow", ftype::text, 50, nullptr},
                                      {"uom", ftype::text, 2, nullptr},      {"cena", ftype::text, 50, "ce"},
                                      {"vat", ftype::text, 50, "va"},        {"info", ftype::memo, 0, "di"},
-                                     {"adres", ftype::text, 250, "ad"}};
-const std::vector<kolumna> kol_tb = {{"idb", ftype::text, 100, "id"},  {"fun", ftype::text, 200, "rb"},
+                                     {"adres", ftype::text, 250, "ad"},
+                                     {"uzi", ftype::memo, 0, "ui", true},
+                                     {"uzm", ftype::memo, 0, "um", true}});
+const std::vector<kolumna> kol_tb = z_miejscem({{"idb", ftype::text, 100, "id"},  {"fun", ftype::text, 200, "rb"},
                                      {"fun_opis", ftype::text, 250, "rf"},
                                      {"pow", ftype::text, 50, "pp"},   {"pow_za", ftype::text, 50, "pz"},
                                      {"cena", ftype::text, 50, "ce"},  {"vat", ftype::text, 50, "va"},
-                                     {"info", ftype::memo, 0, "di"},   {"adres", ftype::text, 250, "ad"}};
-const std::vector<kolumna> kol_tl = {{"idl", ftype::text, 100, "id"},     {"fun", ftype::text, 200, "fu"},
+                                     {"info", ftype::memo, 0, "di"},   {"adres", ftype::text, 250, "ad"},
+                                     {"fun_inna", ftype::memo, 0, "fi", true},
+                                     {"uzi", ftype::memo, 0, "ui", true}});
+const std::vector<kolumna> kol_tl = z_miejscem({{"idl", ftype::text, 100, "id"},     {"fun", ftype::text, 200, "fu"},
                                      {"lizb", ftype::text, 10, "li"},     {"nrk", ftype::text, 10, "nk"},
                                      {"pow", ftype::text, 30, "pp"},      {"pow_pom", ftype::text, 30, "pn"},
                                      {"cena", ftype::text, 50, "ce"},     {"vat", ftype::text, 50, "va"},
-                                     {"info", ftype::memo, 0, "di"},      {"adres", ftype::text, 250, "ad"}};
+                                     {"info", ftype::memo, 0, "di"},      {"adres", ftype::text, 250, "ad"},
+                                     {"rodzaj", ftype::text, 10, "rl"},
+                                     {"ins", ftype::memo, 0, "in", true}});
 
 void zdefiniuj(kit::mem::table& t, const std::vector<kolumna>& k) {
   std::vector<field_def> f{{"id", ftype::autoinc, 0}};
@@ -55,6 +82,18 @@ std::string czlon(const kit::json::node& o, std::string_view nazwa) {
   const auto m = o.find(nazwa);
   if (!m || m->is_null()) return {};
   return kit::json::text_of(*m);
+}
+
+std::string czlon(const kit::json::node& o, const kolumna& c) {
+  if (!c.tablica) return czlon(o, c.klucz);
+  const auto m = o.find(c.klucz);
+  if (!m || m->type() != kit::json::kind::array) return czlon(o, c.klucz);
+  std::string out;
+  for (size_t i = 0; i < m->size(); ++i) {
+    if (i) out += sep_listy_rcn;
+    out += kit::json::text_of(m->at(i));
+  }
+  return out;
 }
 
 // Square metres as the file keeps them, in hectares: the tables say "ha" of every area.
@@ -74,7 +113,7 @@ void wiersze(kit::mem::table& t, const std::vector<kolumna>& k, const kit::json:
     if (e.type() != kit::json::kind::object) continue;
     t.append();
     for (const auto& c : k)
-      if (c.klucz) t.set(c.nazwa, kit::value{czlon(e, c.klucz)});
+      if (c.klucz) t.set(c.nazwa, kit::value{czlon(e, c)});
     if (pole) {
       t.set("pow", kit::value{hektary(czlon(e, "pp"))});
       t.set("uom", kit::value{std::string("ha")});
@@ -110,6 +149,15 @@ kit::result<transakcja_rcn> czytaj_transakcje(kit::db::store& plik, int64_t id) 
     t.rt = czlon(a, "rt");
     t.sk = czlon(a, "sk");
     t.sp = czlon(a, "ss");
+    t.data_umowy = czlon(a, "du");
+    t.rp = czlon(a, "rp");
+    t.ud = czlon(a, "ud");
+    t.stawka_vat = czlon(a, "sv");
+    t.wycena = a.present("w");
+    t.cel = czlon(a, "cw");
+    t.podejscie = czlon(a, "pd");
+    t.rodzaj_wartosci = czlon(a, "rw");
+    t.data_stanu = czlon(a, "ds");
   }
   return t;
 }
@@ -136,7 +184,7 @@ void zaladuj_nieruchomosci(szczegoly_rcn& s, std::string_view attr) {
     s.tn.append();
     s.tn.set("lp", kit::value{int64_t{lp}});
     for (const auto& c : kol_tn)
-      if (c.klucz) s.tn.set(c.nazwa, kit::value{czlon(e, c.klucz)});
+      if (c.klucz) s.tn.set(c.nazwa, kit::value{czlon(e, c)});
     // "pp" of a property is whole square metres.
     s.tn.set("pow", kit::value{hektary(czlon(e, "pp"))});
     s.tn.set("uom", kit::value{std::string("ha")});

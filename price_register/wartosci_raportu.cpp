@@ -1,8 +1,11 @@
 #include "price_register/wartosci_raportu.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "common/konwersje.h"
+#include "model/slowniki.h"
 #include "price_register/slowniki_rcn.h"
 
 namespace dira {
@@ -61,6 +64,34 @@ const std::map<std::string_view, zrodlo>& zmienne_tabel() {
 
 }  // namespace
 
+std::string lista_kodow(slownik_rcn sl, std::string_view kody) {
+  std::string out;
+  size_t p = 0;
+  while (p <= kody.size() && !kody.empty()) {
+    const size_t k = std::min(kody.find(sep_listy_rcn, p), kody.size());
+    const std::string opis = opis_kodu(sl, obetnij_spacje(std::string(kody.substr(p, k - p))));
+    if (!opis.empty()) out += (out.empty() ? "" : ", ") + opis;
+    p = k + 1;
+  }
+  return out;
+}
+
+std::string lista_tekstow(std::string_view teksty) {
+  std::string out;
+  size_t p = 0;
+  while (p <= teksty.size() && !teksty.empty()) {
+    const size_t k = std::min(teksty.find(sep_listy_rcn, p), teksty.size());
+    if (k > p) out += (out.empty() ? "" : ", ") + std::string(teksty.substr(p, k - p));
+    p = k + 1;
+  }
+  return out;
+}
+
+std::string adres_elementu(const kit::mem::table& t, bool z_miejscem) {
+  if (std::string a = pole(t, "adres_linki"); !a.empty() || !z_miejscem) return a;
+  return obetnij_spacje(pole(t, "p_msc") + " " + pole(t, "p_ulica") + " " + pole(t, "p_nr"));
+}
+
 std::string lista_przeznaczen(std::string_view kody) {
   std::string reszta(kody), out;
   while (!reszta.empty()) {
@@ -84,8 +115,63 @@ std::string pole_z_jednostka(const std::string& pow, const std::string& uom, boo
   return pow_jednostka(pow, uom, metry) + (metry ? " m2" : " ha");
 }
 
-std::string wartosc_raportu(const transakcja_rcn& t, const szczegoly_rcn& s, std::string_view v, bool metry) {
-  if (v == "idt") return t.idt;
+namespace {
+
+// The variables only the project's register serves (the 2015 fields, valuations, the resolved
+// addresses); nothing when the name is none of them.
+std::optional<std::string> wartosc_projektu(const transakcja_rcn& t, const szczegoly_rcn& s, std::string_view v,
+                                            wariant_rcn w) {
+  using enum slownik_rcn;
+  const bool f15 = forma_2015(w);
+  if (v == "idw") return t.wycena ? t.idt : std::string();
+  if (v == "data_umowy") return t.data_umowy;
+  if (v == "rodzaj_prawa") return opis_kodu(rodzaj_prawa, t.rp);
+  if (v == "udzial") return t.ud;
+  if (v == "stawka_vat") return t.stawka_vat;
+  if (v == "wyc_wartosc") return t.wycena ? t.cena : std::string();
+  if (v == "wyc_data") return t.wycena ? t.data : std::string();
+  if (v == "wyc_data_stanu") return t.data_stanu;
+  if (v == "wyc_cel") return opis_kodu(cel_wyceny, t.cel);
+  if (v == "wyc_podejscie") return opis_kodu(podejscie, t.podejscie);
+  if (v == "wyc_rodzaj") return opis_kodu(rodzaj_wartosci, t.rodzaj_wartosci);
+  if (v == "nier_ug") return opis_kodu(rodzaj_uzytku, pole(s.tn, "ug"));
+  if (v == "nier_obc") return lista_kodow(rodzaj_obciazenia, pole(s.tn, "obc_kody"));
+  if (v == "nier_obc_szczegoly") return pole(s.tn, "obc");
+  if (v == "dz_uzi") return lista_kodow(uzbrojenie_dzialki, pole(s.td, "uzi"));
+  if (v == "dz_uzm") return lista_kodow(uzbrojenie_dzialki, pole(s.td, "uzm"));
+  if (v == "dz_wartosc") return pole(s.td, "wartosc");
+  if (v == "dz_vat") return pole(s.td, f15 ? "stawka" : "vat");
+  if (v == "dz_adr") return adres_elementu(s.td);
+  if (v == "bud_pow_za") return std::string();
+  if (v == "bud_fun_inna") return lista_tekstow(pole(s.tb, "fun_inna"));
+  if (v == "bud_uzi") return lista_kodow(uzbrojenie_budynku, pole(s.tb, "uzi"));
+  if (v == "bud_wartosc") return pole(s.tb, "wartosc");
+  if (v == "bud_vat") return pole(s.tb, f15 ? "stawka" : "vat");
+  if (v == "bud_adr") return adres_elementu(s.tb);
+  if (v == "lok_rodzaj") {
+    const std::string r = pole(s.tl, "rodzaj");
+    return std::string(r == "1" ? "mieszkalny" : r == "2" ? "niemieszkalny" : "");
+  }
+  if (v == "lok_ins") return lista_kodow(uzbrojenie_budynku, pole(s.tl, "ins"));
+  if (v == "lok_wartosc") return pole(s.tl, "wartosc");
+  if (v == "lok_vat") return pole(s.tl, f15 ? "stawka" : "vat");
+  if (v == "lok_adr") return adres_elementu(s.tl, false);
+  if (v == "dok_opis") return pole(s.tdok, "opis_dok");
+  if (v == "dok_syg") return pole(s.tdok, "syg");
+  if (v == "dok_rodzaj") {
+    const std::string r = pole(s.tdok, "rodzaj");
+    return r.empty() ? std::string() : dok_rodzaj_opis(txt_int(r));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string wartosc_raportu(const transakcja_rcn& t, const szczegoly_rcn& s, std::string_view v, bool metry,
+                            wariant_rcn w) {
+  if (w != wariant_rcn::rejestr)
+    if (auto p = wartosc_projektu(t, s, v, w)) return *p;
+  if (v == "idt") return t.wycena ? std::string() : t.idt;
   if (v == "cena") return t.cena;
   if (v == "kwota_vat") return t.vatk;
   if (v == "data_umowy") return t.data;

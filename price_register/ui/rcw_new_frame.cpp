@@ -35,7 +35,9 @@
 #include "model/geometria_obj.h"
 #include "model/dzialki.h"
 #include "model/project_model.h"
+#include "model/rekordy_rcn.h"
 #include "price_register/import_transakcji.h"
+#include "price_register/zapis_transakcji.h"
 #include "price_register/pobieranie_rcn.h"
 #include "price_register/slowniki_rcn.h"
 #include "price_register/ui/rcw_new_serwer_dlg.h"
@@ -55,17 +57,38 @@ constexpr const char* warstwa_transakcji = "Transakcje";
 constexpr const char* warstwa_obrysow = "dz";
 constexpr const char* filtr_plikow_rcn = "Pliki RCN|*.rcn";
 
+enum class kol { idt, data, rr, rt, sk, sp, vatk, cena, idd, powiat, gmina, obreb, teryt, data_umowy, rp, ud, stawka,
+                 cel, podejscie, rodzaj_wartosci, data_stanu, data_wyceny, wartosc };
 struct kolumna {
+  kol k;
   const char* tytul;
   bool liczba = false;
 };
-// The grid's columns in their order; the codes are shown as their words.
-const kolumna kolumny[] = {
-    {"Id. transakcji"}, {"Data dokumentu"},  {"Rodzaj rynku"},     {"Rodzaj transakcji"},
-    {"Strona kupująca"}, {"Strona sprzedająca"}, {"Kwota VAT", true}, {"Cena", true},
-    {"Id. działki"},    {"Powiat"},          {"Gmina"},            {"Obręb"},
-    {"Id. obr."},
+// The grid's columns of each form in their order; the codes are shown as their words. A 2015
+// project's transactions have the agreement's date, right, share and VAT rate where 2021 data
+// have the VAT amount.
+const std::vector<kolumna> kolumny_2021 = {
+    {kol::idt, "Id. transakcji"},      {kol::data, "Data dokumentu"},     {kol::rr, "Rodzaj rynku"},
+    {kol::rt, "Rodzaj transakcji"},    {kol::sk, "Strona kupująca"},      {kol::sp, "Strona sprzedająca"},
+    {kol::vatk, "Kwota VAT", true},    {kol::cena, "Cena", true},         {kol::idd, "Id. działki"},
+    {kol::powiat, "Powiat"},           {kol::gmina, "Gmina"},             {kol::obreb, "Obręb"},
+    {kol::teryt, "Id. obr."},
 };
+const std::vector<kolumna> kolumny_2015 = {
+    {kol::idt, "Id. transakcji"},      {kol::data_umowy, "Data zawarcia umowy"}, {kol::rr, "Rodzaj rynku"},
+    {kol::rp, "Rodzaj prawa"},         {kol::rt, "Rodzaj transakcji"},    {kol::sk, "Strona kupująca"},
+    {kol::sp, "Strona sprzedająca"},   {kol::ud, "Udział"},               {kol::stawka, "Stawka VAT"},
+    {kol::cena, "Cena", true},         {kol::idd, "Id. działki"},         {kol::powiat, "Powiat"},
+    {kol::gmina, "Gmina"},             {kol::obreb, "Obręb"},             {kol::teryt, "Id. obr."},
+};
+const std::vector<kolumna> kolumny_wycen = {
+    {kol::data_wyceny, "Data wyceny"},         {kol::cel, "Cel wyceny"},
+    {kol::podejscie, "Zastosowane podejście"}, {kol::rodzaj_wartosci, "Rodzaj wartości"},
+    {kol::data_stanu, "Data stanu nieruchomości"}, {kol::wartosc, "Wartość", true},
+};
+const std::vector<kolumna>& kolumny(wariant_rcn w) {
+  return w == wariant_rcn::projekt_2015 ? kolumny_2015 : w == wariant_rcn::wyceny ? kolumny_wycen : kolumny_2021;
+}
 // ",0.00" as the grid shows amounts: thousands parted, two decimals.
 QString kwota(double v) { return QLocale(QLocale::Polish).toString(v, 'f', 2); }
 
@@ -76,63 +99,79 @@ QString kwota(double v) { return QLocale(QLocale::Polish).toString(v, 'f', 2); }
 class model_transakcji : public QAbstractTableModel {
  public:
   model_transakcji(const std::vector<wiersz_transakcji>& w, QObject* rodzic) : QAbstractTableModel(rodzic), m_w(w) {}
-  void odswiez() {
+  void odswiez(wariant_rcn w = wariant_rcn::rejestr) {
     beginResetModel();
+    m_k = &kolumny(w);
     endResetModel();
   }
   int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(m_w.size()); }
-  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(std::size(kolumny)); }
+  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(m_k->size()); }
   QVariant headerData(int c, Qt::Orientation o, int rola) const override {
-    if (o == Qt::Horizontal && rola == Qt::DisplayRole && c >= 0 && c < columnCount()) return QString::fromUtf8(kolumny[c].tytul);
+    if (o == Qt::Horizontal && rola == Qt::DisplayRole && c >= 0 && c < columnCount())
+      return QString::fromUtf8((*m_k)[static_cast<size_t>(c)].tytul);
     return QAbstractTableModel::headerData(c, o, rola);
   }
   QVariant data(const QModelIndex& i, int rola) const override {
-    if (!i.isValid() || i.row() >= rowCount()) return {};
+    if (!i.isValid() || i.row() >= rowCount() || i.column() >= columnCount()) return {};
     const auto& w = m_w[static_cast<size_t>(i.row())];
+    const auto& c = (*m_k)[static_cast<size_t>(i.column())];
     if (rola == rola_id) return QVariant::fromValue<qlonglong>(w.id);
     if (rola == Qt::TextAlignmentRole) {
-      if (i.column() == 1) return int(Qt::AlignCenter);
-      if (kolumny[i.column()].liczba) return int(Qt::AlignRight | Qt::AlignVCenter);
+      if (c.k == kol::data || c.k == kol::data_umowy) return int(Qt::AlignCenter);
+      if (c.liczba) return int(Qt::AlignRight | Qt::AlignVCenter);
       return {};
     }
     if (rola == rola_sortowania) {
-      switch (i.column()) {
-        case 1: return w.data.days;
-        case 6: return w.vatk.empty() ? QVariant() : QVariant(txt_float(w.vatk));
-        case 7: return w.cena ? QVariant(*w.cena) : QVariant();
-        default: return tekst(w, i.column());
+      switch (c.k) {
+        case kol::data:
+        case kol::data_wyceny: return w.data.days;
+        case kol::vatk: return w.vatk.empty() ? QVariant() : QVariant(txt_float(w.vatk));
+        case kol::cena:
+        case kol::wartosc: return w.cena ? QVariant(*w.cena) : QVariant();
+        default: return tekst(w, c.k);
       }
     }
-    if (rola == Qt::DisplayRole) return tekst(w, i.column());
+    if (rola == Qt::DisplayRole) return tekst(w, c.k);
     return {};
   }
   static constexpr int rola_id = Qt::UserRole + 1, rola_sortowania = Qt::UserRole + 2;
 
  private:
-  static QString tekst(const wiersz_transakcji& w, int c) {
+  static QString tekst(const wiersz_transakcji& w, kol c) {
     const auto q = [](const std::string& t) { return QString::fromStdString(t); };
+    using enum slownik_rcn;
     switch (c) {
-      case 0: return q(w.idt);
-      case 1: return w.data.days > 0 ? q(data_txt(w.data, 2)) : QString();
-      case 2: return q(opis_kodu(slownik_rcn::rodzaj_rynku, w.rr));
-      case 3: return q(opis_kodu(slownik_rcn::rodzaj_transakcji, w.rt));
-      case 4: return q(opis_kodu(slownik_rcn::strona, w.sk));
-      case 5: return q(opis_kodu(slownik_rcn::strona, w.sp));
-      case 6: return w.vatk.empty() ? QString() : kwota(txt_float(w.vatk));
-      case 7: return w.cena ? kwota(*w.cena) : QString();
-      case 8: return q(w.idd);
-      case 9: return q(w.powiat);
-      case 10: return q(w.gmina);
-      case 11: return q(w.obreb);
-      case 12: return q(w.teryt);
-      default: return {};
+      case kol::idt: return q(w.idt);
+      case kol::data:
+      case kol::data_wyceny: return w.data.days > 0 ? q(data_txt(w.data, 2)) : QString();
+      case kol::rr: return q(opis_kodu(rodzaj_rynku, w.rr));
+      case kol::rt: return q(opis_kodu(rodzaj_transakcji, w.rt));
+      case kol::sk: return q(opis_kodu(strona, w.sk));
+      case kol::sp: return q(opis_kodu(strona, w.sp));
+      case kol::vatk: return w.vatk.empty() ? QString() : kwota(txt_float(w.vatk));
+      case kol::cena:
+      case kol::wartosc: return w.cena ? kwota(*w.cena) : QString();
+      case kol::idd: return q(w.idd);
+      case kol::powiat: return q(w.powiat);
+      case kol::gmina: return q(w.gmina);
+      case kol::obreb: return q(w.obreb);
+      case kol::teryt: return q(w.teryt);
+      case kol::data_umowy: return q(w.data_umowy);
+      case kol::rp: return q(opis_kodu(rodzaj_prawa, w.rp));
+      case kol::ud: return q(w.ud);
+      case kol::stawka: return q(w.stawka_vat);
+      case kol::cel: return q(opis_kodu(cel_wyceny, w.cel));
+      case kol::podejscie: return q(opis_kodu(podejscie, w.podejscie));
+      case kol::rodzaj_wartosci: return q(opis_kodu(rodzaj_wartosci, w.rodzaj_wartosci));
+      case kol::data_stanu: return q(w.data_stanu);
     }
+    return {};
   }
   const std::vector<wiersz_transakcji>& m_w;
+  const std::vector<kolumna>* m_k = &kolumny_2021;
 };
 
-namespace {
-}  // namespace
+
 
 Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent, polaczenie_rcn polacz)
     : Trcw_new_frame(std::move(dir_user), std::move(r), parent, std::move(polacz), zrodlo::plik_roboczy) {}
@@ -189,7 +228,16 @@ void Trcw_new_frame::zbuduj() {
   if (m_zrodlo == zrodlo::projekt) {
     // Over the project the list is the project's: no file of its own to fill, open or save.
     for (auto* a : {m_new, menu->menuAction(), m_save}) m_bar->removeAction(a);
-    m_bar->addAction("Transakcje", this, &Trcw_new_frame::mnu_transakcjeClick)->setObjectName("mnu_transakcje");
+    m_transakcje = m_bar->addAction("Transakcje", this, &Trcw_new_frame::mnu_transakcjeClick);
+    m_transakcje->setObjectName("mnu_transakcje");
+    m_wyceny = m_bar->addAction("Wyceny", this, &Trcw_new_frame::mnu_wycenyClick);
+    m_wyceny->setObjectName("mnu_wyceny");
+    auto* lista = new QActionGroup(this);
+    for (auto* a : {m_transakcje, m_wyceny}) {
+      a->setCheckable(true);
+      lista->addAction(a);
+    }
+    m_transakcje->setChecked(true);
     m_bar->addAction("Pokaż na mapie", this, &Trcw_new_frame::mnu_pokazClick)->setObjectName("mnu_pokaz");
   }
   auto* eksport = new QMenu("Eksport zaznaczonych wierszy", this);
@@ -484,7 +532,7 @@ void Trcw_new_frame::zaladuj_rcn() {
 
 void Trcw_new_frame::wypelnij_siatke() {
   m_grid->setSortingEnabled(false);
-  m_model->odswiez();
+  m_model->odswiez(m_wariant);
   m_grid->setSortingEnabled(true);
   m_grid->sortByColumn(-1, Qt::AscendingOrder);
   // The widths from the first rows: measuring every row of a long list costs seconds.
@@ -704,16 +752,32 @@ void Trcw_new_frame::init_projektu(kit::db::store* projekt) {
   mnu_transakcjeClick();
 }
 
-void Trcw_new_frame::mnu_transakcjeClick() {
+void Trcw_new_frame::mnu_transakcjeClick() { wczytaj_z_projektu(false); }
+
+void Trcw_new_frame::mnu_wycenyClick() { wczytaj_z_projektu(true); }
+
+void Trcw_new_frame::wczytaj_z_projektu(bool wyceny) {
   if (!m_plik || m_zrodlo != zrodlo::projekt) return;
+  (wyceny ? m_wyceny : m_transakcje)->setChecked(true);
   {
     klepsydra k;
+    // The report of the list before goes with it.
+    m_timer1->stop();
     if (auto w = m_plik->wyczysc(); !w) pokaz_blad(w.error());
+    // The project's schema as the session read it at the opening: 2015 or 2021 names alike.
+    kontekst kx = session();
+    kx.Database = m_projekt;
+    m_wariant = wyceny                         ? wariant_rcn::wyceny
+                : rcn_forma_2015(kodek(kx)) ? wariant_rcn::projekt_2015
+                                            : wariant_rcn::projekt_2021;
     if (m_projekt) {
-      // The project's schema as the session read it at the opening: 2015 or 2021 names alike.
-      kontekst kx = session();
-      kx.Database = m_projekt;
-      if (auto n = importuj_transakcje(kx, m_plik->baza()); !n) pokaz_blad(n.error());
+      if (wyceny) {
+        auto r = wyceny_projektu(kx, m_plik->baza());
+        if (!r) pokaz_blad(r.error());
+        else if (auto n = zapisz_transakcje(m_plik->baza(), *r); !n) pokaz_blad(n.error());
+      } else if (auto n = importuj_transakcje(kx, m_plik->baza(), {}, true); !n) {
+        pokaz_blad(n.error());
+      }
     }
   }
   zaladuj_rcn();
@@ -813,6 +877,7 @@ ustawienia_eksportu_rcn Trcw_new_frame::ustawienia_eksportu() const {
   if (u.przecinek == 0) u.przecinek = ',';
   u.adres_geoportalu = opcja(opc::rcn_adres_geoportalu);
   u.adres_miejsca = opcja(opc::rcn_adres_miejsca);
+  u.wariant = m_wariant;
   return u;
 }
 
@@ -820,6 +885,7 @@ ustawienia_raportu_rcn Trcw_new_frame::ustawienia_raportu() const {
   ustawienia_raportu_rcn u;
   u.metry = session().opcje_usera.metry;
   u.adres_stopki = opcja(opc::rcn_adres_stopki);
+  u.wariant = m_wariant;
   return u;
 }
 
@@ -828,14 +894,16 @@ void Trcw_new_frame::mnu_exp_csvClick() { eksport(rodzaj_eksportu::csv); }
 void Trcw_new_frame::mnu_exp_pdfClick() { eksport(rodzaj_eksportu::pdf); }
 
 const kit::report::report_template* Trcw_new_frame::szablon() {
+  if (m_szablon && m_szablon_wariant != m_wariant) m_szablon.reset();
   if (!m_szablon) {
-    auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane));
+    auto t = kit::report::report_template::load(szablon_raportu_rcn(dir_dane, m_wariant));
     if (!t) {
       // Told once: the list goes on without its report.
       if (!std::exchange(m_szablon_brak, true)) pokaz_blad(t.error());
       return nullptr;
     }
     m_szablon = std::move(*t);
+    m_szablon_wariant = m_wariant;
   }
   return &*m_szablon;
 }

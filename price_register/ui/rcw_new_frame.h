@@ -130,6 +130,12 @@ class Trcw_new_frame : public QWidget {
   kit::db::store* projekt() const { return m_projekt; }
   /// "Transakcje": the project's transactions read again.
   void mnu_transakcjeClick();
+  /// "Wyceny": the project's valuations listed (a 2015 project's; none in a 2021 one), reported
+  /// and exported in their own form.
+  void mnu_wycenyClick();
+  /// The form of what the tab lists (the register's own file, or the project's transactions of
+  /// either schema, or its valuations).
+  wariant_rcn wariant() const { return m_wariant; }
   /// "Pokaż na mapie": the focused transaction's first parcel the project holds, shown on the
   /// main map; without one the parcels' outlines are offered from the national service.
   void mnu_pokazClick();
@@ -161,6 +167,10 @@ class Trcw_new_frame : public QWidget {
 
  private:
   zrodlo m_zrodlo = zrodlo::plik_roboczy;
+  wariant_rcn m_wariant = wariant_rcn::rejestr;
+  QAction *m_transakcje = nullptr, *m_wyceny = nullptr;
+  /// The project's transactions (or valuations) copied into the working file, listed again.
+  void wczytaj_z_projektu(bool wyceny);
   bool m_wysokosc_ustawiona = false;
   std::optional<std::vector<std::string>> m_adresy_dodi;
   void zbuduj();
@@ -188,6 +198,7 @@ class Trcw_new_frame : public QWidget {
   bool m_centruj_dodi = true;
   kit::report::preview* m_preview = nullptr;
   std::optional<kit::report::report_template> m_szablon;
+  wariant_rcn m_szablon_wariant = wariant_rcn::rejestr;
   kit::report::prepared_document m_raport;
   szczegoly_rcn m_szczegoly;
 

@@ -21,6 +21,7 @@
 #include "price_register/plik_rcn.h"
 #include "price_register/raport_rcn.h"
 #include "price_register/wartosci_raportu.h"
+#include "price_register/zapis_transakcji.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -60,7 +61,10 @@ std::vector<std::vector<std::string>> csv_pythona(const fs::path& plik, char sep
 
 /// The working file `folder`/db1.rcn holding the transactions of `gml`, read by the GML import
 /// into a project of `schemat`; nothing (the test told why) when a step fails.
-std::optional<plik_rcn> plik_z_gml(const fs::path& gml, const fs::path& folder, const kodek_obj& schemat) {
+/// With `pelne` the working file is the project's own register's (Trcw_frame): the 2015
+/// schema's fields and the linked addresses apart; with `wyceny` it holds the valuations.
+std::optional<plik_rcn> plik_z_gml(const fs::path& gml, const fs::path& folder, const kodek_obj& schemat,
+                                   bool pelne = false, bool wyceny = false) {
   ustawienia_importu u;
   u.rcw = true;
   const auto w = import_gml_do_projektu(gml, folder, "rcn", u);
@@ -72,7 +76,12 @@ std::optional<plik_rcn> plik_z_gml(const fs::path& gml, const fs::path& folder, 
   kontekst k;
   k.Database = p->get();
   k.schemat = &schemat;
-  if (!importuj_transakcje(k, f->baza())) return std::nullopt;
+  if (wyceny) {
+    auto w = wyceny_projektu(k, f->baza());
+    if (!w || !zapisz_transakcje(f->baza(), *w)) return std::nullopt;
+  } else if (!importuj_transakcje(k, f->baza(), {}, pelne)) {
+    return std::nullopt;
+  }
   return std::move(*f);
 }
 
@@ -396,6 +405,254 @@ TEST(WartosciRaportu, AFormulaIsNeutralisedAndANumberStays) {
                         przypadek{"-2+3", "'-2+3"}, przypadek{"@A1", "'@A1"}, przypadek{"12,5", "12,5"},
                         przypadek{"", ""}, przypadek{"Dom", "Dom"}})
     EXPECT_EQ(bez_formuly(p.v), p.wynik) << p.v;
+}
+
+// The project's own register ("Rejestr cen" over the open project) of a 2015 file of our own
+// (valid under the RCiWN schema with the EGiB 2015 addresses): a house with its land,
+// encumbered by codes 2 and 8, and a flat sold together; bare land sold and valued. The
+// expected texts are the GML's, the code words those of the register's code lists.
+class RejestrProjektu2015 : public ::testing::Test {
+ protected:
+  static fs::path gml() { return fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_eksport_2015.gml"; }
+  void SetUp() override {
+    for (const char* d : {"t", "w", "pw"}) fs::create_directories(dir / d);
+    plik = plik_z_gml(gml(), dir / "t", kodek_obj::schemat_2015(), true);
+    ASSERT_TRUE(plik);
+    ids = ids_transakcji(*plik);
+    ASSERT_EQ(ids.size(), 2u);
+  }
+  std::vector<std::vector<std::string>> eksport(plik_rcn& f, format_eksportu_rcn fm, const std::vector<int64_t>& w,
+                                                wariant_rcn wr, const std::string& nazwa) {
+    ustawienia_eksportu_rcn u;
+    u.wariant = wr;
+    const auto cel = dir / nazwa;
+    const auto r = eksportuj_rcn(fm, f.baza(), w, [](int64_t) { return miejsce_transakcji{"", "Mińsk", "Stojadła"}; },
+                                 cel, u);
+    EXPECT_TRUE(r) << (r ? "" : r.error().text);
+    return csv_pythona(cel, fm == format_eksportu_rcn::csv ? ',' : ';');
+  }
+  test::temp_dir dir;
+  std::optional<plik_rcn> plik;
+  std::vector<int64_t> ids;  // 1412/2015/1, /2
+};
+
+TEST_F(RejestrProjektu2015, CsvOfTransactionsHas25ColumnsAndOfValuations19) {
+  const auto r = eksport(*plik, format_eksportu_rcn::csv, ids, wariant_rcn::projekt_2015, "t.csv");
+  ASSERT_EQ(r.size(), 3u);
+  for (const auto& l : r) EXPECT_EQ(l.size(), 25u);
+  EXPECT_EQ(r[0].front(), "Rodzaj transakcji");
+  EXPECT_EQ(r[0].back(), "Adres lokalu");
+  EXPECT_EQ(kolumna(r, 1, "Data zawarcia umowy"), "2015-04-20");
+  EXPECT_EQ(kolumna(r, 1, "Rodzaj prawa"), "własność nieruchomości gruntowej");
+  EXPECT_EQ(kolumna(r, 1, "Udział"), "1/1");
+  EXPECT_EQ(kolumna(r, 1, "Stawka VAT"), "23");
+  EXPECT_EQ(kolumna(r, 1, "Sygnatura akt"), "I Ns 5/15");
+  EXPECT_EQ(kolumna(r, 1, "Numery działek"), "141201_1.0001.123/4, 141201_1.0001.200");
+  // Every parcel is land of the project's register: 0.1234 + 0.0500 ha.
+  EXPECT_EQ(kolumna(r, 1, "Suma pow. działek"), "0,1734");
+  EXPECT_EQ(kolumna(r, 1, "Przeznaczenie w MPZP"),
+            "budownictwo mieszkaniowe jednorodzinne, teren zabudowy usługowej, budownictwo mieszkaniowe wielorodzinne");
+  EXPECT_EQ(kolumna(r, 1, "Główne fukcje budynków"), "budynek jednorodzinny");
+  EXPECT_EQ(kolumna(r, 1, "Stawka VAT działka"), "23");
+  EXPECT_EQ(kolumna(r, 1, "Stawka VAT budynek"), "8");
+  EXPECT_EQ(kolumna(r, 1, "Stawka VAT lokal"), "8");
+  EXPECT_EQ(kolumna(r, 1, "Kondygnacja"), "2");
+  EXPECT_EQ(kolumna(r, 1, "Adres działki"), "Żeromskiego 7A; 05-300 Mińsk Mazowiecki, Okrzei 12; 05-300 Mińsk Mazowiecki");
+  EXPECT_EQ(kolumna(r, 1, "Adres lokalu"), "Okrzei 12; 05-300 Mińsk Mazowiecki");
+  EXPECT_EQ(kolumna(r, 2, "Sygnatura akt"), "II C 7/15");
+  EXPECT_EQ(kolumna(r, 2, "Stawka VAT"), "");
+
+  auto wyceny = plik_z_gml(gml(), dir / "w", kodek_obj::schemat_2015(), true, true);
+  ASSERT_TRUE(wyceny);
+  const auto w = eksport(*wyceny, format_eksportu_rcn::csv, ids_transakcji(*wyceny), wariant_rcn::wyceny, "w.csv");
+  ASSERT_EQ(w.size(), 2u);
+  for (const auto& l : w) EXPECT_EQ(l.size(), 19u);
+  EXPECT_EQ(w[0].front(), "Cel");
+  EXPECT_EQ(kolumna(w, 1, "Cel"), "opłata z tytułu użytkowania wieczystego lub trwałego zarządu");
+  EXPECT_EQ(kolumna(w, 1, "Data"), "2015-07-01");
+  EXPECT_EQ(kolumna(w, 1, "Zastosowane podejście"), "porównawcze");
+  EXPECT_EQ(kolumna(w, 1, "Rodzaj wartości"), "rynkowa");
+  EXPECT_EQ(kolumna(w, 1, "Stan na dzień"), "2015-06-30");
+  EXPECT_EQ(kolumna(w, 1, "Wartość"), "36500");
+  EXPECT_EQ(kolumna(w, 1, "Numery działek"), "141205_2.0004.8");
+  EXPECT_EQ(kolumna(w, 1, "Suma pow. działek"), "0,3");
+  EXPECT_EQ(kolumna(w, 1, "Przeznaczenie w MPZP"), "teren rolniczy");
+}
+
+TEST_F(RejestrProjektu2015, TextFileHasThe2015LinesAndTheValuationsHeader) {
+  const auto cel = dir / "t.txt";
+  ustawienia_eksportu_rcn u;
+  u.wariant = wariant_rcn::projekt_2015;
+  ASSERT_TRUE(eksportuj_rcn(format_eksportu_rcn::txt, plik->baza(), {ids[0]}, {}, cel, u));
+  const auto r = csv_pythona(cel, ';');
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_EQ(r[0], (std::vector<std::string>{"id. transakcji", "data", "cena", "rodzaj prawa", "rodzaj rynku",
+                                            "rodzaj transakcji", "strona kupująca", "strona sprzedająca", "udział",
+                                            "stawka vat"}));
+  EXPECT_EQ(r[1], (std::vector<std::string>{"1412/2015/1", "2015-04-20", "480000", "własność nieruchomości gruntowej",
+                                            "wtórny", "wolny rynek", "Skarb Państwa",
+                                            "jednostka Samorządu Terytorialnego", "1/1", "23"}));
+  const auto linie = uruchom("iconv -f cp1250 -t utf-8 '" + cel.string() + "'");
+  for (const char* l : {"\r\nUżytek gruntowy: grunt pod stawem\r\n", "\r\nRodzaj obciążenia: hipoteka, brak obciążenia\r\n",
+                        "\r\nSzczegóły obciążenia: hipoteka \"bankowa\"; 100 000 zł\r\n", "\r\nVAT: 23\r\n",
+                        "\r\nWartość: 160000\r\n",
+                        "\r\nUzbrojenie istniejące: siec wodociągowa, sieć elektroenergetyczna niskiego napięcia\r\n",
+                        "\r\nUzbrojenie możliwe do podłączenia: sieć elektroenergetyczna średniego napięcia\r\n",
+                        "\r\nAdres: Żeromskiego 7A; 05-300 Mińsk Mazowiecki\r\n",
+                        "\r\nGłówna funkcja: budynek jednorodzinny\r\n",
+                        "\r\nUzbrojenie istniejące: woda sieciowa, woda ujęcie lokalne, studnia\r\n",
+                        "\r\nRodzaj: mieszkalny\r\n", "\r\nInstalacje w lokalu: woda sieciowa, co sieciowe\r\n",
+                        "\r\nAdres: Okrzei 12; 05-300 Mińsk Mazowiecki\r\n"})
+    EXPECT_NE(linie.find(l), std::string::npos) << l;
+  // The 2021 lines are not in the 2015 form.
+  for (const char* l : {"\r\nRodzaj prawa: ", "\r\nKwota VAT: ", "\r\nSposób użytkowania: ", "\r\nRodzaj budynku: "})
+    EXPECT_EQ(linie.find(l), std::string::npos) << l;
+
+  auto wyceny = plik_z_gml(gml(), dir / "w", kodek_obj::schemat_2015(), true, true);
+  ASSERT_TRUE(wyceny);
+  const auto w = eksport(*wyceny, format_eksportu_rcn::txt, ids_transakcji(*wyceny), wariant_rcn::wyceny, "w.txt");
+  ASSERT_GE(w.size(), 2u);
+  EXPECT_EQ(w[0], (std::vector<std::string>{"id. wyceny", "data", "wartosc", "cel", "podejscie", "rodzaj wartości",
+                                            "stan na dzień"}));
+  EXPECT_EQ(w[1], (std::vector<std::string>{"1412/2015/W1", "2015-07-01", "36500",
+                                            "opłata z tytułu użytkowania wieczystego lub trwałego zarządu",
+                                            "porównawcze", "rynkowa", "2015-06-30"}));
+}
+
+TEST_F(RejestrProjektu2015, TheReportsOfATransactionAndOfAValuationInOnePdfEach) {
+  const auto data = fs::path(DIRA_SOURCE_DIR) / "data";
+  struct przypadek {
+    wariant_rcn w;
+    bool wyceny;
+    std::vector<const char*> teksty;
+  };
+  const przypadek przypadki[] = {
+      {wariant_rcn::projekt_2015,
+       false,
+       {"Transakcja 1412/2015/1", "Stawka podatku VAT: 23", "Data zawarcia umowy: 2015-04-20",
+        "Nieruchomość 1/2", "Rodzaj obciążenia: hipoteka, brak obciążenia", "Rodzaj użytku gruntowego: grunt pod stawem",
+        "141201_1.0001.123/4", "Stawka VAT: 23", "Głowna funkcja: budynek jednorodzinny", "Inna funkcja: 1274.Sp",
+        "Nieruchomość 2/2",
+        "Rodzaj lokalu: mieszkalny", "Sygnatura: I Ns 5/15", "Transakcja 1412/2015/2"}},
+      {wariant_rcn::wyceny,
+       true,
+       {"Wycena 1412/2015/W1", "Zastosowane podejście: porównawcze", "Rodzaj wartości: rynkowa",
+        "Data stanu nieruchomości: 2015-06-30", "Wartość: 36500", "Data wyceny: 2015-07-01", "141205_2.0004.8",
+        "Sygnatura: II C 7/15"}},
+  };
+  for (const auto& p : przypadki) {
+    auto szablon = kit::report::report_template::load(szablon_raportu_rcn(data, p.w));
+    ASSERT_TRUE(szablon) << szablon.error().text;
+    auto f = p.wyceny ? plik_z_gml(gml(), dir / "pw", kodek_obj::schemat_2015(), true, true) : std::move(plik);
+    ASSERT_TRUE(f);
+    ustawienia_raportu_rcn u;
+    u.wariant = p.w;
+    const auto cel = dir / (p.wyceny ? "w.pdf" : "t.pdf");
+    ASSERT_TRUE(eksportuj_pdf_rcn(f->baza(), ids_transakcji(*f), *szablon, cel, u));
+    const auto tekst = uruchom("pdftotext -layout '" + cel.string() + "' -");
+    std::vector<size_t> poz;
+    for (const char* t : p.teksty) {
+      poz.push_back(tekst.find(t));
+      EXPECT_NE(poz.back(), std::string::npos) << t << "\n" << tekst;
+    }
+    EXPECT_TRUE(std::is_sorted(poz.begin(), poz.end())) << tekst;
+  }
+}
+
+// The 2021 fixture in a 2021 project's register: 40 columns, the address columns from the
+// first linked address, every parcel summed.
+TEST(RejestrProjektu2021, CsvHas40ColumnsWithTheFirstAddressesParts) {
+  test::temp_dir dir;
+  auto f = plik_z_gml(fixture, dir.path(), kodek_obj::schemat_2021(), true);
+  ASSERT_TRUE(f);
+  ustawienia_eksportu_rcn u;
+  u.wariant = wariant_rcn::projekt_2021;
+  const auto cel = dir / "e.csv";
+  ASSERT_TRUE(eksportuj_rcn(format_eksportu_rcn::csv, f->baza(), ids_transakcji(*f),
+                            [](int64_t) { return miejsce_transakcji{"", "Mińsk Mazowiecki", "Obręb 1"}; }, cel, u));
+  const auto r = csv_pythona(cel, ',');
+  ASSERT_EQ(r.size(), 4u);
+  for (const auto& l : r) EXPECT_EQ(l.size(), 40u);
+  EXPECT_EQ(r[0].back(), "Gmina");
+  // The first address read: the first parcel's (EA1), no postal code in the file.
+  EXPECT_EQ(kolumna(r, 1, "Kod"), "");
+  EXPECT_EQ(kolumna(r, 1, "Miejscowość"), "Mińsk Mazowiecki");
+  EXPECT_EQ(kolumna(r, 1, "Ulica"), "Warszawska");
+  EXPECT_EQ(kolumna(r, 1, "Nr bud"), "12");
+  EXPECT_EQ(kolumna(r, 1, "Obręb"), "Obręb 1");
+  // Kinds as each property has them, repeats kept; every parcel in the sums.
+  EXPECT_EQ(kolumna(r, 1, "Rodzaj nieruchomości"), "nieruchomość gruntowa zabudowana, nieruchomość lokalowa");
+  EXPECT_EQ(kolumna(r, 3, "Suma pow. działek"), "0,08");
+}
+
+TEST(WartosciRaportu, TheProjectsFormsEncumbrancesAddressesAndValuations) {
+  // A 2015 property of the project's register as the walk packs it: encumbrance codes in the
+  // file's order, a parcel without a linked address but with a town and a number written on
+  // it, a building's function codes in words.
+  struct przypadek {
+    const char* kody;
+    const char* slowa;
+  };
+  for (const auto& p : {przypadek{R"(["2","8"])", "hipoteka, brak obciążenia"}, przypadek{R"(["2","9"])", "hipoteka"},
+                        przypadek{R"(["9"])", ""}}) {
+    transakcja_rcn t;
+    t.attr = std::string(R"({"n":[{"ro":"1","ob":)") + p.kody + "}]}";
+    szczegoly_rcn s;
+    zaladuj_nieruchomosci(s, t.attr);
+    EXPECT_EQ(wartosc_raportu(t, s, "nier_obc", false, wariant_rcn::projekt_2015), p.slowa) << p.kody;
+  }
+  transakcja_rcn t;
+  t.idt = "1412/2015/9";
+  t.rp = "2";
+  t.ud = "1/2";
+  t.stawka_vat = "23";
+  t.data_umowy = "2015-04-20";
+  t.attr =
+      R"({"d":[{"oz":"Rep. A 1","ro":"1","sy":"I Ns 5/15","op":"umowa"}],"n":[{"ro":"1","ug":"3","os":"hipoteka",)"
+      R"("d":[{"id":"P1","wm":"Wieś","wn":"7","sv":"23","va":"100","wa":"900","ui":["1","13"]}],)"
+      R"("b":[{"id":"B1","rb":"1110.Dj","rf":"budynek jednorodzinny","fi":["budynek handlowo-usługowy"],"al":"Polna 5; 00-950 Warszawa","wu":"Inna"}],)"
+      R"("l":[{"id":"L1","rl":"2","in":["1","5"],"wm":"Wieś"}]}]})";
+  szczegoly_rcn s;
+  zaladuj_nieruchomosci(s, t.attr);
+  zaladuj_dzialki(s);
+  struct zmienna {
+    const char* nazwa;
+    const char* r2015;  // a 2015 project's transactions
+    const char* r2021;  // a 2021 project's
+  };
+  const zmienna zmienne[] = {
+      {"rodzaj_prawa", "użytkowanie wieczyste", "użytkowanie wieczyste"},
+      {"udzial", "1/2", "1/2"},
+      {"stawka_vat", "23", "23"},
+      {"data_umowy", "2015-04-20", "2015-04-20"},
+      {"nier_ug", "łąka trwała", "łąka trwała"},
+      {"nier_obc_szczegoly", "hipoteka", "hipoteka"},
+      // The town, the missing street's two blanks, the number.
+      {"dz_adr", "Wieś  7", "Wieś  7"},
+      {"dz_vat", "23", "100"},
+      {"dz_wartosc", "900", "900"},
+      {"dz_uzi", "siec wodociągowa, brak uzbrojenia", "siec wodociągowa, brak uzbrojenia"},
+      {"bud_adr", "Polna 5; 00-950 Warszawa", "Polna 5; 00-950 Warszawa"},
+      {"bud_fun", "budynek jednorodzinny", "budynek jednorodzinny"},
+      {"bud_fun_inna", "budynek handlowo-usługowy", "budynek handlowo-usługowy"},
+      {"bud_pow_za", "", ""},
+      // A premises' address is its links' only.
+      {"lok_adr", "", ""},
+      {"lok_rodzaj", "niemieszkalny", "niemieszkalny"},
+      {"lok_ins", "woda sieciowa, co sieciowe", "woda sieciowa, co sieciowe"},
+      {"dok_syg", "I Ns 5/15", "I Ns 5/15"},
+      {"dok_opis", "umowa", "umowa"},
+      {"dok_rodzaj", "Umowa, akt notarialny", "Umowa, akt notarialny"},
+      {"idw", "", ""},
+      {"idt", "1412/2015/9", "1412/2015/9"},
+  };
+  for (const auto& z : zmienne) {
+    EXPECT_EQ(wartosc_raportu(t, s, z.nazwa, false, wariant_rcn::projekt_2015), z.r2015) << z.nazwa;
+    EXPECT_EQ(wartosc_raportu(t, s, z.nazwa, false, wariant_rcn::projekt_2021), z.r2021) << z.nazwa;
+  }
+  // The register's own file serves none of the project's fields.
+  EXPECT_EQ(wartosc_raportu(t, s, "rodzaj_prawa", false), "");
+  EXPECT_EQ(wartosc_raportu(t, s, "nier_ug", false), "");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ const schemat schematy[] = {
      R"({"opisDzialki1":["DZ1"],"opisBudynku1":["B1"],"opisLokalu1":["L1","L2"]})",
      R"({"idDzialki":"141201_1.0001.5","przeznaczenieWMPZP":"MN, U","sposobUzytkowania":"2","powierzchniaEwidencyjna":"0.1234","powierzchniaEwidencyjna#uom":"ha","cenaDzialkiEwidencyjnej":"500","dodatkoweInformacje":"Dojazd","ulica":"Polna","miejscowosc":"Wieś","numerPorzadkowy":"7"})",
      R"({"idBudynku":"141201_1.0001.5.1_BUD","glownaFunkcjaBudynku":"110","powierzchniaUzytkowaBudynkuZObmiarow":"120.5","cenaBudynku":"400"})",
-     R"({"idLokalu":"141201_1.0001.5.1_BUD.1_LOK","funkcjaLokalu":"1","liczbaIzb":"3","nrKondygnacji":"2","powUzytkowaLokalu":"55.5","powUzytkowaPomieszczenPrzynal":"4","cenaLokalu":"300"})",
+     R"({"idLokalu":"141201_1.0001.5.1_BUD.1_LOK","funkcjaLokaluNiemieszkalnego":"1","liczbaIzb":"3","nrKondygnacji":"2","powUzytkowaLokalu":"55.5","powUzytkowaPomieszczenPrzynal":"4","cenaLokalu":"300"})",
      R"({"adresLokalu":["A1"]})"},
     {true, "RCN_Transakcja", "RCN_Dokument", "RCN_Nieruchomosc", "RCN_Dzialka", "RCN_Budynek", "RCN_Lokal",
      R"({"oznaczenieTransakcji":"T/1","rodzajTransakcji":"1","rodzajRynku":"2","stronaSprzedajaca":"3","stronaKupujaca":"4","cenaTransakcjiBrutto":"1000","kwotaPodatkuVAT":"230"})",
@@ -94,6 +94,67 @@ TEST(RekordyRcn, BothSchemasReadIntoTheSameRecords) {
               "141201_1.0001.5.1_BUD.1_LOK|132|55.5|4|300");
     EXPECT_EQ(l.adresy, std::vector<std::string>{"A1"});
   }
+}
+
+// What only the 2015 schema has, as a 2015 file leaves it in a project: a repeated element
+// is the same name again, in the file's order; a 2021 project numbers the repeats.
+TEST(RekordyRcn, The2015MembersRepeatedNamesInTheirOrderAndValuations) {
+  const dira::kodek_obj g15(false), g21(true);
+  projekt_testowy p;
+  auto wiersz = [&](const char* typ, const char* gml, const char* attr, const char* links = "") {
+    const auto id = p.dodaj(typ, gml, attr, links);
+    return *p.db().retrieve("Obj", id, "id,typ,gml_id,attr,links");
+  };
+  const auto t = czytaj_rcn<rcn_transakcja_rek>(
+      g15, wiersz("RCW_Transakcja", "T1",
+                  R"({"idTransakcji":"T/1","dataZawarciaUmowy":"2015-04-20","rodzajPrawaBedacegoPrzedmiotemTransakcji":"2","udzialWPrawieBedacymPrzedmiotemTransacji":"1/2","stawkaPodatkuVAT":"23"})"));
+  EXPECT_EQ(t.data_umowy + "|" + t.prawo + "|" + t.udzial + "|" + t.stawka_vat, "2015-04-20|2|1/2|23");
+
+  const auto d = czytaj_rcn<rcn_dokument_rek>(
+      g15, wiersz("BT_Dokument", "D1", R"({"tytul":"Rep. A 1","rodzajDokumentu":"1","sygnaturaDokumentu":"I Ns 5/15","opisDokumentu":"umowa"})"));
+  EXPECT_EQ(d.rodzaj + "|" + d.sygnatura + "|" + d.opis, "1|I Ns 5/15|umowa");
+
+  const auto n = czytaj_rcn<rcn_nieruchomosc_rek>(
+      g15, wiersz("RCW_Nieruchomosc", "N1",
+                  R"({"rodzajNieruchomosci":"1","rodzajUzytkuGruntowego":"3","rodzajObciazenia":"2","opis":"x","rodzajObciazenia":"8","szczegolyDotObciazenia":"hipoteka bankowa"})"));
+  EXPECT_EQ(n.uzytek, "3");
+  EXPECT_EQ(n.obciazenia, (std::vector<std::string>{"2", "8"})) << "both, in the file's order";
+  EXPECT_EQ(n.szczegoly_obciazenia, "hipoteka bankowa");
+  const auto n21 = czytaj_rcn<rcn_nieruchomosc_rek>(
+      g21, wiersz("RCN_Nieruchomosc", "N2", R"({"rodzajObciazenia_1":"2","rodzajObciazenia_2":"9"})"));
+  EXPECT_EQ(n21.obciazenia, (std::vector<std::string>{"2", "9"}));
+
+  const auto dz = czytaj_rcn<rcn_dzialka_rek>(
+      g15, wiersz("RCW_OpisDzialki", "DZ1",
+                  R"({"idDzialki":"141201_1.0001.5","przeznaczenieWMPZP":"MN","przeznaczenieWMPZP":"U","stawkaPodatkuVAT":"23","uzbrojenieIstniejace":"1","uzbrojenieIstniejace":"3","uzbrojenieMozliweDoPodlaczenia":"4","wartoscDzialkiEwidencyjnej":"700"})"));
+  EXPECT_EQ(dz.przeznaczenia, (std::vector<std::string>{"MN", "U"}));
+  EXPECT_EQ(dz.uzbrojenie, (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(dz.uzbrojenie_mozliwe, std::vector<std::string>{"4"});
+  EXPECT_EQ(dz.wartosc + "|" + dz.stawka_vat, "700|23");
+
+  const auto b = czytaj_rcn<rcn_budynek_rek>(
+      g15, wiersz("RCW_OpisBudynku", "B1",
+                  R"({"idBudynku":"B","innaFunkcjaBudynku":"1110.Dj","innaFunkcjaBudynku":"1274.Sp","uzbrojenieIstniejace":"2","wartoscBudynku":"50"})"));
+  EXPECT_EQ(b.inne_funkcje, (std::vector<std::string>{"1110.Dj", "1274.Sp"}));
+  EXPECT_EQ(b.uzbrojenie, std::vector<std::string>{"2"});
+  EXPECT_EQ(b.wartosc, "50");
+
+  const auto l = czytaj_rcn<rcn_lokal_rek>(
+      g15, wiersz("RCW_OpisLokalu", "L1",
+                  R"({"idLokalu":"L","rodzajLokalu":"2","instalacjeWLokalu":"1","instalacjeWLokalu":"5","wartoscLokalu":"40","funkcjaLokaluNiemieszkalnego":"3"})"));
+  EXPECT_EQ(l.rodzaj + "|" + l.funkcja + "|" + l.wartosc, "2|3|40");
+  EXPECT_EQ(l.instalacje, (std::vector<std::string>{"1", "5"}));
+
+  EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::wycena, g15), "RCW_Wycena");
+  const auto w = czytaj_rcn<rcn_wycena_rek>(
+      g15, wiersz("RCW_Wycena", "W1",
+                  R"({"idWyceny":"W/1","dataWyceny":"2015-03-02","wartoscNieruchomosci":"250000","celWyceny":"1","zastosowanePodejscie":"2","rodzajWartosci":"3","dataStanuNieruchomosci":"2015-02-27"})",
+                  R"({"nieruchomosc2":["N1"],"podstawaPrawna2":["D1"]})"));
+  EXPECT_EQ(w.oznaczenie + "|" + w.data + "|" + w.wartosc + "|" + w.cel + w.podejscie + w.rodzaj_wartosci + "|" +
+                w.data_stanu,
+            "W/1|2015-03-02|250000|123|2015-02-27");
+  EXPECT_EQ(w.nieruchomosci, std::vector<std::string>{"N1"});
+  EXPECT_EQ(w.dokumenty, std::vector<std::string>{"D1"});
 }
 
 TEST(RekordyRcn, EveryMemberHasANameOfItsOwnInEachSchema) {

@@ -406,6 +406,13 @@ namespace {
 
 const fs::path fixture_2015 = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2015.gml";
 
+/// The grid column of that header; -1 when the grid shows none.
+int kolumna_siatki(const QTableView& g, const QString& naglowek) {
+  for (int c = 0; c < g.model()->columnCount(); ++c)
+    if (g.model()->headerData(c, Qt::Horizontal).toString() == naglowek) return c;
+  return -1;
+}
+
 /// The project `gml` reads into, opened, the session's schema set to the file's for the scope.
 struct projekt_rcn {
   projekt_rcn(const fs::path& gml, const fs::path& folder) {
@@ -447,9 +454,11 @@ TEST(RcwFrame, TheProjectsTransactionsWithAllTheirParcelsAndTheParcelServiceOffe
     EXPECT_EQ(f.grid()->model()->rowCount(), 0);
     f.init_projektu(projekt.db.get());
     ASSERT_EQ(f.grid()->model()->rowCount(), static_cast<int>(p.wiersze.size())) << p.gml;
+    const int kol_idd = kolumna_siatki(*f.grid(), "Id. działki");
+    ASSERT_GE(kol_idd, 0);
     for (int r = 0; r < f.grid()->model()->rowCount(); ++r) {
       const auto w = wiersz(*f.grid(), r);
-      EXPECT_EQ((QStringList{w[0], w[8]}), p.wiersze[static_cast<size_t>(r)]) << p.gml;
+      EXPECT_EQ((QStringList{w[0], w[kol_idd]}), p.wiersze[static_cast<size_t>(r)]) << p.gml;
     }
     // The project has no register parcels: the service is offered; "Nie" asks it nothing.
     std::vector<std::vector<std::string>> zapytania;
@@ -479,6 +488,71 @@ TEST(RcwFrame, TheProjectsTransactionsWithAllTheirParcelsAndTheParcelServiceOffe
     f.init_projektu(nullptr);
     EXPECT_EQ(f.grid()->model()->rowCount(), 0);
   }
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+// A 2015 project's register: its transactions with the agreement's date, right, share and VAT
+// rate in the list and their 2015 report; "Wyceny" lists the valuations with their own columns,
+// report and CSV of 19 columns; "Transakcje" goes back. A 2021 project has no valuations.
+TEST(RcwFrame, A2015ProjectsTransactionsAndValuationsInTheirOwnForms) {
+  test::temp_dir dir;
+  const std::string dane = dir_dane;
+  dir_dane = (fs::path(DIRA_SOURCE_DIR) / "data").string();
+  projekt_rcn projekt(fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_eksport_2015.gml", dir.path());
+  ASSERT_TRUE(projekt.db);
+  rozmowa_testu t;
+  Trcw_frame f(dir.path(), t.r());
+  f.resize(1400, 900);
+  f.init_projektu(projekt.db.get());
+  EXPECT_EQ(f.wariant(), wariant_rcn::projekt_2015);
+  ASSERT_EQ(f.grid()->model()->rowCount(), 2);
+  for (const char* n : {"Data zawarcia umowy", "Rodzaj prawa", "Udział", "Stawka VAT"})
+    EXPECT_GE(kolumna_siatki(*f.grid(), n), 0) << n;
+  EXPECT_EQ(kolumna_siatki(*f.grid(), "Kwota VAT"), -1);
+  const auto w = wiersz(*f.grid(), 0);
+  EXPECT_EQ(w[kolumna_siatki(*f.grid(), "Data zawarcia umowy")], "2015-04-20");
+  EXPECT_EQ(w[kolumna_siatki(*f.grid(), "Rodzaj prawa")], "własność nieruchomości gruntowej");
+  const auto tekst = [&f] { return f.raport().texts().join("\n"); };
+  f.grid()->setCurrentIndex(f.grid()->model()->index(0, 0));
+  ASSERT_TRUE(test::czekaj_az([&] { return tekst().contains("1412/2015/1"); }));
+  EXPECT_TRUE(tekst().contains("Transakcja 1412/2015/1")) << tekst().toStdString();
+  EXPECT_TRUE(tekst().contains("hipoteka, brak obciążenia")) << tekst().toStdString();
+
+  f.mnu_wycenyClick();
+  EXPECT_EQ(f.wariant(), wariant_rcn::wyceny);
+  ASSERT_EQ(f.grid()->model()->rowCount(), 1);
+  EXPECT_EQ(wiersz(*f.grid(), 0),
+            (QStringList{"2015-07-01", "opłata z tytułu użytkowania wieczystego lub trwałego zarządu", "porównawcze",
+                         "rynkowa", "2015-06-30", QString("36") + QChar(0xA0) + "500,00"}));
+  f.grid()->setCurrentIndex(f.grid()->model()->index(0, 0));
+  ASSERT_TRUE(test::czekaj_az([&] { return tekst().contains("Wycena 1412/2015/W1"); })) << tekst().toStdString();
+  f.grid()->selectAll();
+  t.pliki = {QString::fromStdString((dir / "w.csv").string())};
+  f.mnu_exp_csvClick();
+  const auto csv = test::read_file(dir / "w.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\r')).find("\"Cel\",\"Data\""), 0u) << csv;
+
+  f.mnu_transakcjeClick();
+  EXPECT_EQ(f.wariant(), wariant_rcn::projekt_2015);
+  EXPECT_EQ(f.grid()->model()->rowCount(), 2);
+  EXPECT_GE(kolumna_siatki(*f.grid(), "Stawka VAT"), 0);
+
+  // A 2021 project: the VAT amount shown, no valuations.
+  test::temp_dir dir21;
+  projekt_rcn p21(fixture_eksportu, dir21.path());
+  f.init_projektu(p21.db.get());
+  EXPECT_EQ(f.wariant(), wariant_rcn::projekt_2021);
+  EXPECT_GE(kolumna_siatki(*f.grid(), "Kwota VAT"), 0);
+  EXPECT_EQ(kolumna_siatki(*f.grid(), "Stawka VAT"), -1);
+  f.mnu_wycenyClick();
+  EXPECT_EQ(f.grid()->model()->rowCount(), 0);
+  f.init_projektu(nullptr);
+  dir_dane = dane;
 }
 
 }  // namespace
