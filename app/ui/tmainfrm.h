@@ -105,6 +105,8 @@ class Tmainfrm : public QMainWindow {
   // --- frames ---
   /// The subsystems' tabs, panels, frames and commands (docs/architecture.md: a new panel).
   rejestr_ramek& ramki() { return m_ramki; }
+  /// The registers' frames and the context they share (its dialogs run through `wykonaj`).
+  const ramki_rejestrow& rejestry() const { return m_rejestry; }
   QWidget* fgis() const { return m_ramki.widget("fgis"); }  ///< the main map; none in the RCN configuration
   /// The progress bar with "Przerwij" on the menu bar, for the long runs of the UI thread.
   pasek_postepu* pasek() const { return m_pasek; }

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <mutex>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QTabBar>
@@ -14,6 +18,9 @@
 #include "app/ui/tmainfrm.h"
 #include "app/wiersz_polecen.h"
 #include "kit/db/store.h"
+#include "kit/net/local_server.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/uldk_id_dlg.h"
 #include "price_register/ui/rcw_new_frame.h"
 #include "common/session.h"
 #include "map_service/podklady.h"
@@ -143,6 +150,72 @@ TEST_F(KonfiguracjaRcn, AnRcnFileOpenedAsAProjectIsListedInTheProjectsRegister) 
   EXPECT_EQ(f->wiersze()[0].idd, "141201_1.0001.123/4");
   EXPECT_EQ(f->wiersze()[1].idd, "141200_1.0003.7, 141205_2.0004.8");
   EXPECT_FALSE(session().wersja_rcn);
+}
+
+// "Pokaż na mapie" of a transaction whose parcels the project does not hold: the question
+// answered "Tak" runs the parcels' ULDK dialog of the shell over every parcel of the
+// transaction, against recorded answers on 127.0.0.1 (an outline for the first, a server error
+// for the second); the parcel found is stored in the project and shown on the main map.
+TEST_F(KonfiguracjaRcn, ShowingATransactionWithoutAPlaceFetchesItsParcelsFromTheParcelService) {
+  const auto gml = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_eksport_2021.gml";
+  Tmainfrm okno(konf());
+  ustaw_importer_gml({});  // on this thread, without the import window
+  auto* f = okno.ramki().znajdz<Trcw_frame>("frcw");
+  ASSERT_NE(f, nullptr);
+  const std::string par = zbuduj_parametry({gml.string()});
+  ASSERT_TRUE(otworz_z_wiersza(okno, czytaj_przelaczniki(par), par));
+  ASSERT_EQ(f->wiersze().size(), 3u);
+
+  test::local_server srv;
+  std::mutex lock;
+  std::vector<std::string> pytane;
+  srv.server().Get("/", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string id = req.get_param_value("id");
+    {
+      std::lock_guard l(lock);
+      pytane.push_back(id);
+    }
+    if (id == "141201_1.0001.123/4")
+      res.set_content("0\nSRID=2180;POLYGON((637000 486000,637030 486000,637030 486040,637000 486000))", "text/plain");
+    else
+      res.status = 500;
+  });
+  srv.start();
+  ASSERT_TRUE(okno.rejestry().kontekst);
+  okno.rejestry().kontekst->wykonaj = [&](QDialog& d) {
+    auto* u = dynamic_cast<Tuldk_id_dlg*>(&d);
+    ASSERT_NE(u, nullptr);
+    u->adres = srv.url("/");
+    u->pobieraj();
+  };
+  okno.rejestry().kontekst->informacja = [](const QString&) {};
+  // The frame's question is the program's message box: answered "Tak" once it is up.
+  bool zapytano = false;
+  QTimer tak;
+  QObject::connect(&tak, &QTimer::timeout, [&] {
+    auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!m) return;
+    zapytano = m->text() == msg_pytanie_uldk_rcn;
+    m->button(QMessageBox::Yes)->click();
+  });
+  tak.start(20);
+  f->grid()->setCurrentIndex(f->grid()->model()->index(0, 0));
+  ASSERT_EQ(f->wiersze()[0].idt, "1412/2024/1");
+  f->mnu_pokazClick();
+  tak.stop();
+  EXPECT_TRUE(zapytano);
+  {
+    std::lock_guard l(lock);
+    EXPECT_EQ(pytane, (std::vector<std::string>{"141201_1.0001.123/4", "141201_1.0001.200"}));
+  }
+  auto* db = okno.proj().Database();
+  ASSERT_NE(db, nullptr);
+  const auto nowa = db->retrieve("Obj", "(typ=?) and (jsonget(attr,'idDzialki')=?)",
+                                 {kit::value(std::string("EGB_DzialkaEwidencyjna")),
+                                  kit::value(std::string("141201_1.0001.123/4"))},
+                                 "id");
+  ASSERT_TRUE(nowa) << "the parcel the service outlined is stored";
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "dock") << "the map comes forward";
 }
 
 // "Importuj GML" of a price-register file into an open project: the transactions go into the
