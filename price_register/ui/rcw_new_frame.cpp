@@ -332,6 +332,11 @@ void Trcw_new_frame::zbuduj() {
   m_timer1->setSingleShot(true);
   m_timer1->setInterval(200);
   connect(m_timer1, &QTimer::timeout, this, &Trcw_new_frame::Timer1Timer);
+  // Over the project a double click on a transaction shows it on the map.
+  if (m_zrodlo == zrodlo::projekt)
+    connect(m_grid, &QTableView::doubleClicked, this, [this] {
+      if (m_wariant != wariant_rcn::wyceny) mnu_pokazClick();
+    });
   connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, m_timer1, qOverload<>(&QTimer::start));
   // Which row of how many the list shows, as the other lists say it.
   const auto licz = [this] {

@@ -523,8 +523,17 @@ TEST(RcwFrame, A2015ProjectsTransactionsAndValuationsInTheirOwnForms) {
   EXPECT_TRUE(tekst().contains("Transakcja 1412/2015/1")) << tekst().toStdString();
   EXPECT_TRUE(tekst().contains("hipoteka, brak obciążenia")) << tekst().toStdString();
 
+  // A double click on a transaction shows it on the map: no parcel of the project, so the
+  // parcel service is offered.
+  t.odpowiedzi = {false};
+  Q_EMIT f.grid()->doubleClicked(f.grid()->model()->index(0, 0));
+  EXPECT_EQ(t.pytania, QStringList{msg_pytanie_uldk_rcn});
+
   f.mnu_wycenyClick();
   EXPECT_EQ(f.wariant(), wariant_rcn::wyceny);
+  // ... on a valuation it does nothing.
+  Q_EMIT f.grid()->doubleClicked(f.grid()->model()->index(0, 0));
+  EXPECT_EQ(t.pytania.size(), 1);
   ASSERT_EQ(f.grid()->model()->rowCount(), 1);
   EXPECT_EQ(wiersz(*f.grid(), 0),
             (QStringList{"2015-07-01", "opłata z tytułu użytkowania wieczystego lub trwałego zarządu", "porównawcze",
