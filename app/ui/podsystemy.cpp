@@ -1,5 +1,6 @@
 #include "app/ui/podsystemy.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -205,6 +206,26 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
       });
   dodaj_polecenia_punktow(ramki);
   dodaj_polecenia_naprawy(okno, ramki, rejestry);
+  zasady_narzedzi(ramki, narzedzia, [&okno] { return okno.proj().Database() != nullptr; }, okno.ustawienia().wersja_mini);
+}
+
+void zasady_narzedzi(rejestr_ramek& ramki, QMenu* narzedzia, std::function<bool()> jest_projekt, bool mini) {
+  if (!narzedzia) return;
+  // A submenu is named by its menu.
+  const auto nazwa = [](const QAction& a) {
+    return a.menu() && a.objectName().isEmpty() ? a.menu()->objectName() : a.objectName();
+  };
+  zasady_menu z{.dostepne = std::move(jest_projekt)};
+  // The reduced configuration keeps the labels' submenu, the archive purge and the anonymisation.
+  if (mini)
+    z.widoczne = [nazwa](const QAction& a) {
+      const QString n = nazwa(a);
+      return n == "mnu_tools_etyk" || n == "mnu_usun_arch" || n == "mnu_rodo";
+    };
+  ramki.ustaw_zasady(narzedzia, std::move(z));
+  if (!mini) return;
+  if (auto* etyk = narzedzia->findChild<QMenu*>("mnu_tools_etyk", Qt::FindDirectChildrenOnly))
+    ramki.ustaw_zasady(etyk, {.widoczne = [](const QAction& a) { return a.objectName() != "mnu_tools_wstaw_etykiety"; }});
 }
 
 }  // namespace dira

@@ -4,7 +4,11 @@
 // SWDE import's settings, the dictionaries' dialog). A new subsystem adds its line here; its
 // tabs, panels, frames and commands are its own folder's.
 
+#include <functional>
+
 #include "registers/ui/dzialki_ramki.h"
+
+class QMenu;
 
 namespace dira {
 
@@ -17,5 +21,10 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki);
 /// The subsystems' menu commands: "Eksport", the imports of "Plik", "Narzędzia".
 /// `rejestry` (the parcel list's selection and precincts) must outlive the window's menus.
 void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rejestrow& rejestry);
+/// The rules of "Narzędzia" over the items every subsystem put there (zarejestruj_polecenia sets
+/// them once all are in): without a project none is enabled, with one each follows its own enable
+/// rule; the reduced configuration (`mini`) shows only the labels' submenu, less its "Wstaw
+/// etykiety dla obiektów z wybranej warstwy", and the archive purge.
+void zasady_narzedzi(rejestr_ramek& ramki, QMenu* narzedzia, std::function<bool()> jest_projekt, bool mini);
 
 }  // namespace dira

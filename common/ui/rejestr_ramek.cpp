@@ -7,6 +7,50 @@
 
 namespace dira {
 
+/// The items' own enable rules and the menus' rules, by the object they belong to; an entry goes
+/// with its action or menu.
+struct rejestr_ramek::reguly {
+  std::map<const QObject*, std::function<bool()>> wlasne;
+  std::map<const QObject*, zasady_menu> menu;
+
+  bool menu_pozwala(const QMenu* m) const {
+    const auto z = menu.find(m);
+    return z == menu.end() || !z->second.dostepne || z->second.dostepne();
+  }
+  void zastosuj(QMenu* m) const {
+    const auto z = menu.find(m);
+    if (z == menu.end()) return;
+    const bool wolno = !z->second.dostepne || z->second.dostepne();
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) continue;
+      if (z->second.dostepne) {
+        const auto w = wlasne.find(a);
+        a->setEnabled(wolno && (w == wlasne.end() || w->second()));
+      }
+      if (z->second.widoczne && !z->second.widoczne(*a)) a->setVisible(false);
+    }
+  }
+};
+
+rejestr_ramek::rejestr_ramek(uslugi_okna uslugi) : m_uslugi(std::move(uslugi)), m_reguly(std::make_shared<reguly>()) {}
+
+void rejestr_ramek::ustaw_zasady(QMenu* m, zasady_menu z) {
+  if (!m) return;
+  const bool nowe = !m_reguly->menu.contains(m);
+  m_reguly->menu[m] = std::move(z);
+  if (nowe) {
+    // Connected after the handlers of the items already there, so its word is the last.
+    std::weak_ptr<reguly> r = m_reguly;
+    QObject::connect(m, &QMenu::aboutToShow, m, [r, m] {
+      if (auto p = r.lock()) p->zastosuj(m);
+    });
+    QObject::connect(m, &QObject::destroyed, [r, m] {
+      if (auto p = r.lock()) p->menu.erase(m);
+    });
+  }
+  m_reguly->zastosuj(m);
+}
+
 bool rejestr_ramek::dodaj(const zakladka_okna& z) {
   if (m_uslugi.nowa_zakladka && m_uslugi.nowa_zakladka(z)) return true;
   m_odrzucone.push_back(z.nazwa);
@@ -71,8 +115,19 @@ QAction* rejestr_ramek::dodaj(polecenie p) {
   if (!p.skrot.isEmpty()) a->setShortcut(p.skrot);
   if (p.wykonaj) QObject::connect(a, &QAction::triggered, m, std::move(p.wykonaj));
   if (p.dostepne) {
-    a->setEnabled(p.dostepne());
-    QObject::connect(m, &QMenu::aboutToShow, a, [a, r = std::move(p.dostepne)] { a->setEnabled(r()); });
+    std::weak_ptr<reguly> r = m_reguly;
+    m_reguly->wlasne[a] = p.dostepne;
+    QObject::connect(a, &QObject::destroyed, [r, a] {
+      if (auto w = r.lock()) w->wlasne.erase(a);
+    });
+    const auto wlasna = [r, a, m, regula = std::move(p.dostepne)] {
+      const auto w = r.lock();
+      a->setEnabled((!w || w->menu_pozwala(m)) && regula());
+    };
+    wlasna();
+    QObject::connect(m, &QMenu::aboutToShow, a, wlasna);
+  } else if (m_reguly->menu.contains(m)) {
+    m_reguly->zastosuj(m);
   }
   return a;
 }

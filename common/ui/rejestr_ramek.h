@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +70,16 @@ struct polecenie {
   /// The object name of the command (or submenu) it follows in its menu, where another
   /// subsystem's commands surround it; empty or not there: at the end.
   std::string po = {};
+};
+
+/// Rules over every item of one menu, whichever subsystem put it there, asked each time the menu
+/// opens. Either may be empty.
+struct zasady_menu {
+  /// False: every item is disabled. True: an item added with an enable rule of its own follows
+  /// that rule, every other item is enabled.
+  std::function<bool()> dostepne = {};
+  /// False for an item: it is hidden; true leaves it as it is.
+  std::function<bool(const QAction&)> widoczne = {};
 };
 
 /// One tab page a subsystem contributes: a dock site for its docked panels, or a plain page
@@ -131,7 +143,7 @@ struct uslugi_okna {
 
 class rejestr_ramek {
  public:
-  explicit rejestr_ramek(uslugi_okna uslugi = {}) : m_uslugi(std::move(uslugi)) {}
+  explicit rejestr_ramek(uslugi_okna uslugi = {});
 
   // --- frames ---
   /// Registers a frame and puts its widget into its panel. False (and nothing registered) for
@@ -166,6 +178,11 @@ class rejestr_ramek {
   /// Adds the command at the end of its menu (or after `po`); the action (owned by the menu), nullptr without one.
   QAction* dodaj(polecenie p);
 
+  /// Sets the rules of the menu (replacing earlier ones) and applies them at once; they win
+  /// over what an item's own handler of the same opening sets, and an item's own enable rule
+  /// keeps its say while the menu's allows (see zasady_menu). Items added later follow them too.
+  void ustaw_zasady(QMenu* m, zasady_menu z);
+
   /// The names of the tabs, panels, frames and commands refused so far, in the order they came
   /// (a command refused is one whose menu the registry's menu bar could not take).
   const std::vector<std::string>& odrzucone() const { return m_odrzucone; }
@@ -191,6 +208,9 @@ class rejestr_ramek {
   std::vector<ramka> m_ramki;  ///< in the order they registered
   std::optional<kolory_skorki> m_skorka;
   std::vector<std::string> m_odrzucone;
+  /// Shared with the menus' handlers, which may outlive nothing but the window's menus.
+  struct reguly;
+  std::shared_ptr<reguly> m_reguly;
 };
 
 }  // namespace dira

@@ -151,6 +151,68 @@ TEST(RejestrRamek, CommandsGoIntoTheirMenusWithNameShortcutAndEnableRule) {
   EXPECT_EQ(narzedzia->actions()[1], f);
 }
 
+// A menu's rules over items of several subsystems: those added with a rule of their own, those
+// without, one put in by hand with a handler that shows it at every opening, a submenu.
+TEST(RejestrRamek, AMenusRulesDisableAllItsItemsHideWhatTheyNameAndLeaveItemsTheirOwnRules) {
+  QMenuBar pasek;
+  rejestr_ramek r({.menu = &pasek});
+  bool projekt = false, wlasna = true, pod = true;
+  auto* a = r.dodaj({.menu = "Narzędzia", .tytul = "A", .nazwa = "mnu_a", .dostepne = [&] { return wlasna; }});
+  auto* d = r.dodaj({.menu = "Narzędzia/Podmenu", .tytul = "D", .nazwa = "mnu_d", .dostepne = [&] { return pod; }});
+  auto* b = r.dodaj({.menu = "Narzędzia", .tytul = "B", .nazwa = "mnu_b"});
+  QMenu* narzedzia = r.menu("Narzędzia");
+  QMenu* podmenu = r.menu("Narzędzia/Podmenu");
+  podmenu->setObjectName("mnu_pod");
+  auto* c = narzedzia->addAction("C");
+  c->setObjectName("mnu_c");
+  QObject::connect(narzedzia, &QMenu::aboutToShow, c, [c] { c->setVisible(true); });
+  ASSERT_TRUE(a && b && d);
+  r.ustaw_zasady(narzedzia, {.dostepne = [&] { return projekt; },
+                             .widoczne = [](const QAction& x) { return x.objectName() != "mnu_c"; }});
+  // Applied at once: nothing of the menu is enabled without a project.
+  for (QAction* x : {a, b, podmenu->menuAction()}) EXPECT_FALSE(x->isEnabled()) << x->text().toStdString();
+  struct przypadek {
+    bool projekt, wlasna;
+    bool a, b;  ///< enabled after the menu opened (the submenu as b: no rule of its own)
+  };
+  const przypadek cases[] = {
+      {false, true, false, false},
+      {true, false, false, true},  // the menu allows, the item's own rule does not
+      {true, true, true, true},
+      {false, false, false, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.projekt) + std::to_string(k.wlasna));
+    projekt = k.projekt;
+    wlasna = k.wlasna;
+    Q_EMIT narzedzia->aboutToShow();
+    EXPECT_EQ(a->isEnabled(), k.a);
+    EXPECT_EQ(b->isEnabled(), k.b);
+    EXPECT_EQ(podmenu->menuAction()->isEnabled(), k.b);
+    // Hidden whatever the item's own handler did at the same opening; the others as they were.
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(podmenu->menuAction()->isVisible());
+  }
+  // An item of the submenu answers to its own rule only; one added later follows the menu's.
+  projekt = false;
+  pod = true;
+  Q_EMIT podmenu->aboutToShow();
+  EXPECT_TRUE(d->isEnabled());
+  pod = false;
+  Q_EMIT podmenu->aboutToShow();
+  EXPECT_FALSE(d->isEnabled());
+  auto* e = r.dodaj({.menu = "Narzędzia", .tytul = "E", .nazwa = "mnu_e", .dostepne = [] { return true; }});
+  auto* f = r.dodaj({.menu = "Narzędzia", .tytul = "F", .nazwa = "mnu_f"});
+  EXPECT_FALSE(e->isEnabled());
+  EXPECT_FALSE(f->isEnabled());
+  projekt = true;
+  Q_EMIT narzedzia->aboutToShow();
+  EXPECT_TRUE(e->isEnabled());
+  EXPECT_TRUE(f->isEnabled());
+}
+
 TEST(RejestrRamek, WithoutAMenuBarCommandsFindNoPlace) {
   rejestr_ramek r;
   EXPECT_EQ(r.menu("Narzędzia"), nullptr);
