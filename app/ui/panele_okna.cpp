@@ -205,8 +205,13 @@ void panele_okna::pokaz(const std::string& nazwa) {
 }
 
 void panele_okna::dodaj_przelaczniki(QMenu* widok) const {
-  for (const auto& p : m_deklaracje)
-    if (p.w_widoku) widok->addAction(przelacznik_panelu(m_panele.at(p.nazwa), p.tytul));
+  for (const auto& p : m_deklaracje) {
+    // The reduced configuration never shows its panel, so it gets no toggle either.
+    if (!p.w_widoku || (p.tylko_pelna && m_mini)) continue;
+    auto* a = przelacznik_panelu(m_panele.at(p.nazwa), p.tytul_w_widoku.isEmpty() ? p.tytul : p.tytul_w_widoku);
+    a->setObjectName(QString::fromStdString(p.nazwa_w_widoku));
+    widok->addAction(a);
+  }
 }
 
 void panele_okna::ustaw_zakladki(polozenie_zakladek tryb) {

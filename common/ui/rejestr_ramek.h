@@ -117,6 +117,8 @@ struct panel_okna {
   bool ukryty = false;       ///< hidden until the user shows it
   bool na_wierzchu = false;  ///< the front tab of its tab group
   bool w_widoku = false;     ///< a "Widok" toggle, in the order panels are declared
+  QString tytul_w_widoku = {};  ///< the toggle's caption when it is not `tytul`
+  std::string nazwa_w_widoku = {};  ///< the toggle's object name
   bool tylko_pelna = false;  ///< the reduced configuration keeps it hidden, whatever a layout shows
 };
 

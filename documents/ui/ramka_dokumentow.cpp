@@ -48,6 +48,9 @@ Tdokumenty_frame* dodaj_ramke_dokumentow(rejestr_ramek& ramki, QWidget* okno, co
                          .zakladka = "dock",
                          .miejsce = miejsce_panelu::karta,
                          .wzgledem = "pnl_test",
+                         .w_widoku = true,
+                         .tytul_w_widoku = "Dokumenty dołączone do obiektów na mapie",
+                         .nazwa_w_widoku = "mnu_dokumenty",
                          .tylko_pelna = true});
   if (ramki.bez_ramek()) return nullptr;
   auto k = nowy_kontekst_panelu(okno, dir_user);

@@ -2,6 +2,8 @@
 // active page, the automation run by the tab's timer, "Geoportal" at the map's extent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
@@ -340,6 +342,53 @@ TEST(MenuWidok, ThePanelItemsAreEnabledAndShowAndHideTheirPanels) {
   // Without a browser the web map panel has no frame and no item.
   EXPECT_EQ(widok->findChild<QAction*>("mnu_dodi_google"), nullptr);
   opcje_sesji().wyczysc();
+}
+
+// "Dokumenty dołączone do obiektów na mapie" follows the panel's own state both ways, after the
+// register panels' items; the reduced configuration, which never shows the panel, has no item.
+TEST(MenuWidok, TheDocumentsItemShowsAndHidesItsPanelAndTheReducedConfigurationHasNone) {
+  for (const bool mini : {false, true}) {
+    SCOPED_TRACE(mini ? "reduced" : "full");
+    test::temp_dir dir;
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    k.ustawienia.wersja_mini = mini;
+    Tmainfrm okno(k);
+    okno.show();
+    auto* widok = okno.menuBar()->findChild<QMenu*>("mnu_widok");
+    ASSERT_NE(widok, nullptr);
+    QAction* dok = nullptr;
+    for (QAction* a : widok->actions())
+      if (a->objectName() == "mnu_dokumenty") dok = a;
+    if (mini) {
+      EXPECT_EQ(dok, nullptr);
+      for (QAction* a : widok->actions()) EXPECT_NE(a->text(), "Dokumenty dołączone do obiektów na mapie");
+      opcje_sesji().wyczysc();
+      continue;
+    }
+    ASSERT_NE(dok, nullptr);
+    EXPECT_EQ(dok->text(), "Dokumenty dołączone do obiektów na mapie");
+    EXPECT_TRUE(dok->isCheckable());
+    const auto akcje = widok->actions();
+    const auto bud = std::find_if(akcje.begin(), akcje.end(), [](QAction* a) { return a->text() == "Budynki i lokale"; });
+    ASSERT_NE(bud, akcje.end());
+    EXPECT_EQ(*(bud + 1), dok);
+    QDockWidget* panel = okno.panel("pnl_dokumenty");
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      const bool byl = !panel->isHidden();
+      EXPECT_EQ(dok->isChecked(), byl);
+      dok->trigger();
+      EXPECT_EQ(panel->isHidden(), byl);
+      EXPECT_EQ(dok->isChecked(), !byl);
+    }
+    // Shown or hidden another way (its title bar's close, a layout): the item follows.
+    panel->hide();
+    EXPECT_FALSE(dok->isChecked());
+    panel->show();
+    EXPECT_TRUE(dok->isChecked());
+    opcje_sesji().wyczysc();
+  }
 }
 
 }  // namespace
