@@ -11,7 +11,7 @@
 
 #include "common/ui/kontekst_panelu.h"
 #include "documents/dokumenty.h"
-#include "exchange/projekt_powiatu.h"
+#include "documents/projekt_dokumentow.h"
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/io/dxf.h"
@@ -85,7 +85,7 @@ int64_t obiekty(kit::db::store& db, const char* typ, int ktory) {
 }
 
 TEST(PanelDokumentow, AddsForTheChosenObjectSavesOpensAndPreviewsWithoutTouchingOtherFiles) {
-  auto* db = test::projekt_powiatu();
+  auto* db = test::projekt_dokumentow();
   ASSERT_NE(db, nullptr);
   panel_testowy p;
   // No project: said, nothing stored.
@@ -106,7 +106,7 @@ TEST(PanelDokumentow, AddsForTheChosenObjectSavesOpensAndPreviewsWithoutTouching
   ASSERT_TRUE(i.save(QString::fromStdString((p.dir / "foto.png").string())));
   test::write_file(p.dir / "instaluj.sh", "#!/bin/sh\necho\n");
   kit::io::workbook wb;
-  wb.add_sheet("A").set_text(0, 0, "Wykaz zmian 213/2");
+  wb.add_sheet("A").set_text(1, 1, "Wykaz zmian 213/2");
   ASSERT_TRUE(wb.save(p.dir / "wykaz.xlsx").has_value());
   kit::io::dxf_writer dxf;
   const kit::io::dxf_point pts[] = {{100, 100}, {160, 100}, {160, 140}};
@@ -158,6 +158,9 @@ TEST(PanelDokumentow, AddsForTheChosenObjectSavesOpensAndPreviewsWithoutTouching
     p.idz_do("wykaz.xlsx");
     EXPECT_EQ(p.f->strony->currentWidget(), p.f->cxpdf_1);
     EXPECT_EQ(p.f->cxpdf_1->page_count(), 1);
+    // The sheet's text in the preview (our workbook's cell, as LibreOffice prints it).
+    const auto podglad = p.k->dir_user / "tmp" / ("dok_" + std::to_string(p.f->biezacy()) + "_podglad.pdf");
+    EXPECT_NE(test::command_output("pdftotext " + test::quoted(podglad) + " -").find("Wykaz zmian 213/2"), std::string::npos);
   }
   EXPECT_EQ(test::read_file(p.k->dir_user / "tmp" / "cudzy.txt"), "cudzy");
 

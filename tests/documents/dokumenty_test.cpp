@@ -12,12 +12,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "exchange/projekt_powiatu.h"
+#include "documents/projekt_dokumentow.h"
 #include "kit/io/dxf.h"
 #include "kit/io/process.h"
 #include "kit/memtable/table.h"
 #include "model/project_model.h"
 #include "support/odmowa_zapisu.h"
+#include "support/projekt_testow.h"
 #include "support/pliki_pdf.h"
 #include "support/test_support.h"
 
@@ -33,12 +34,9 @@ int64_t dzialka(kit::db::store& db) {
   return r && !r->rows.empty() ? std::get<int64_t>(r->rows[0][0]) : 0;
 }
 
-// sqlite3's own reading of a column of one document.
-std::string kolumna(const std::string& pole, int64_t id) {
-  std::string s = command_output("sqlite3 " + quoted(test::plik_projektu_powiatu()) + " 'select " + pole +
-                                 " from dok where id=" + std::to_string(id) + "'");
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
+// A column of one document as another reader of the project reads it.
+std::string kolumna(kit::db::store& db, const std::string& pole, int64_t id) {
+  return test::odczyt_obok(db, "select " + pole + " from dok where id=" + std::to_string(id));
 }
 
 // One file of each kind a surveyor attaches.
@@ -64,7 +62,7 @@ struct pliki_testowe {
 };
 
 TEST(DokumentyProjektu, FilesOnACountyParcelKeepTheirSizeAndBytesAndWorkInsideTmp) {
-  auto* db = test::projekt_powiatu();
+  auto* db = test::projekt_dokumentow();
   ASSERT_NE(db, nullptr);
   const int64_t idd = dzialka(*db);
   ASSERT_GT(idd, 0);
@@ -85,10 +83,10 @@ TEST(DokumentyProjektu, FilesOnACountyParcelKeepTheirSizeAndBytesAndWorkInsideTm
     SCOPED_TRACE(c.nazwa);
     const auto id = zapisz_plik(*db, c.plik, c.nazwa, opis_z_nazwy(c.nazwa), idd);
     ASSERT_TRUE(id);
-    EXPECT_EQ(kolumna("rozmiar", *id), std::to_string(fs::file_size(c.plik)));
-    EXPECT_EQ(kolumna("idd", *id), std::to_string(idd));
-    EXPECT_EQ(kolumna("typ", *id), "1");
-    EXPECT_EQ(kolumna("nazwa", *id), c.nazwa);
+    EXPECT_EQ(kolumna(*db, "rozmiar", *id), std::to_string(fs::file_size(c.plik)));
+    EXPECT_EQ(kolumna(*db, "idd", *id), std::to_string(idd));
+    EXPECT_EQ(kolumna(*db, "typ", *id), "1");
+    EXPECT_EQ(kolumna(*db, "nazwa", *id), c.nazwa);
     EXPECT_EQ(rodzaj_podgladu(c.nazwa), c.rodzaj);
     // "Zapisz" anywhere: the same bytes.
     const fs::path cel = p.dir / "zapisane" / ("kopia" + std::to_string(*id));
@@ -137,9 +135,10 @@ TEST(DokumentyProjektu, NamesTellThePreviewTheQuestionAndAPlainWorkingFile) {
 
 TEST(DokumentyProjektu, ARefusedWriteLeavesNoRowAndAFailedWriteOutLeavesTheTarget) {
   test::temp_dir dir;
-  auto s = kit::db::store::open(dir / "p.kk5", model_projektu());
+  test::miejsce_projektu miejsce;
+  auto s = miejsce.otworz(dir / "p.kk5");
   ASSERT_TRUE(s);
-  auto& db = **s;
+  auto& db = *s;
   pliki_testowe p;
   // A file that cannot be read: no row.
   const auto brak = zapisz_plik(db, dir / "nie_ma.pdf", "nie_ma.pdf", "nie_ma", 5);
@@ -150,8 +149,8 @@ TEST(DokumentyProjektu, ARefusedWriteLeavesNoRowAndAFailedWriteOutLeavesTheTarge
   const auto odmowa = zapisz_plik(db, p.pdf, "a.pdf", "a", 5);
   ASSERT_FALSE(odmowa);
   EXPECT_EQ(odmowa.error(), blad_zapisu_dokumentu::baza);
-  ASSERT_TRUE(db.execute("drop trigger bez_dok"));
-  EXPECT_EQ(command_output("sqlite3 " + quoted(dir / "p.kk5") + " 'select count(*) from dok'"), "0\n");
+  EXPECT_EQ(test::odczyt_obok(db, "select count(*) from dok"), "0");
+  ASSERT_TRUE(test::pozwol_zapisu(db.db(), "bez_dok", "Dok"));
   // Writing out a document that is gone (another surveyor deleted it): the target as it was.
   const auto id = zapisz_plik(db, p.pdf, "a.pdf", "a", 5);
   ASSERT_TRUE(id);
@@ -164,10 +163,9 @@ TEST(DokumentyProjektu, ARefusedWriteLeavesNoRowAndAFailedWriteOutLeavesTheTarge
   ASSERT_TRUE(id2);
   ASSERT_TRUE(zmien_dane_dokumentu(db, *id2, "Protokół graniczny", kit::date_time{46000}));
   ASSERT_TRUE(zmien_dane_dokumentu(db, *id2, "Protokół graniczny 2", kit::date_time{0}));
-  const std::string w = command_output("sqlite3 " + quoted(dir / "p.kk5") + " \"select opis, date(data_dok) from dok where id=" +
-                                       std::to_string(*id2) + "\"");
   // Day 46000 after 30 December 1899 is 9 December 2025 (a hand count: 45658 is 1 January 2025).
-  EXPECT_EQ(w, "Protokół graniczny 2|2025-12-09\n");
+  const std::string w = test::odczyt_obok(db, "select opis, data_dok from dok where id=" + std::to_string(*id2));
+  EXPECT_TRUE(w.starts_with("Protokół graniczny 2|2025-12-09")) << w;
 }
 
 TEST(DokumentyProjektu, AnOfficePreviewReadsAsLibreOfficesOwnAndAHungConverterIsStopped) {

@@ -39,4 +39,12 @@ inline bool odmow_zapisu(kit::db::connection& c, const odmowa_zapisu& o) {
                            " EXECUTE FUNCTION " + o.nazwa + "_f();");
 }
 
+/// Takes the refusal `nazwa` of `tabela` away again.
+inline bool pozwol_zapisu(kit::db::connection& c, const std::string& nazwa, const std::string& tabela) {
+  if (!c.is_server()) return c.exec("drop trigger " + nazwa);
+  auto wlasciciel = kit::db::test::owner_of(c);
+  return wlasciciel && wlasciciel->exec_server_sql("DROP TRIGGER " + nazwa + " ON \"" + tabela + "\"; DROP FUNCTION " +
+                                                   nazwa + "_f();");
+}
+
 }  // namespace dira::test

@@ -80,6 +80,21 @@ TEST(workbook, libreoffice_reads_the_same_cells) {
   const auto f = dir / "uzytki.xlsx";
   ASSERT_TRUE(wb.save(f));
   EXPECT_EQ(dira::test::libreoffice_csv(f, dir.path()), "ident_dz,pow\n143204_2.0033.12 Żabia Wola,0.5\n,1234\n");
+  // Printed by LibreOffice (as the documents panel previews a workbook): the text cells with
+  // the numbers, the inline strings of a workbook written in constant memory not lost; the
+  // first column made wide enough for its text, which a printed cell cuts at its border.
+  s.set_column_width(1, 30);
+  ASSERT_TRUE(wb.save(f));
+  const auto r = kit::io::run(*kit::io::find_program("soffice"),
+                              {"-env:UserInstallation=file://" + (dir / "profil_pdf").string(), "--headless",
+                               "--convert-to", "pdf", "--outdir", dir.path().string(), f.string()},
+                              std::chrono::minutes(3), true);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const auto pdftotext = kit::io::find_program("pdftotext");
+  ASSERT_TRUE(pdftotext);
+  const auto t = kit::io::run(*pdftotext, {(dir / "uzytki.pdf").string(), "-"}, std::chrono::minutes(1), true);
+  for (const char* slowo : {"ident_dz", "143204_2.0033.12 Żabia Wola", "pow", "0.5", "1234"})
+    EXPECT_NE(t.out.find(slowo), std::string::npos) << slowo << " in\n" << t.out;
 }
 
 TEST(workbook, a_cancelled_or_failed_save_leaves_the_old_file) {
