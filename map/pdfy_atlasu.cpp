@@ -179,12 +179,7 @@ std::optional<QImage> mapa_ramki(const kontekst& k, const zlecenie_pdfow& z, con
     }
     return img;
   }
-  // A turned frame: the view turned by its angle about the frame's centre, at the frame's scale.
-  kit::gis::image_request rq{b, wpx, hpx, dpi};
-  auto vt = kit::gis::export_view(rq);
-  vt.centre = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
-  vt.rotation = f->obrot * std::numbers::pi / 180;
-  vt.zoom = wpx / (r.width_mm / 1000 * f->skala);
+  const auto vt = widok_obroconej_ramki(b, f->obrot, f->skala, r.width_mm, wpx, hpx, dpi);
   QImage img(wpx, hpx, QImage::Format_ARGB32);
   img.fill(Qt::white);
   QPainter p(&img);
@@ -192,6 +187,21 @@ std::optional<QImage> mapa_ramki(const kontekst& k, const zlecenie_pdfow& z, con
   p.end();
   return img;
 }
+
+}  // namespace
+
+kit::gis::view_transform widok_obroconej_ramki(const kit::gis::extent& ramka, double obrot, double skala,
+                                               double szer_mm, int wpx, int hpx, int dpi) {
+  // The box of a turned rectangle has the rectangle's centre; its own size is the picture's on
+  // the ground, not the box's.
+  auto vt = kit::gis::export_view({ramka, wpx, hpx, dpi});
+  vt.centre = {(ramka.xmin + ramka.xmax) / 2, (ramka.ymin + ramka.ymax) / 2};
+  vt.rotation = obrot * std::numbers::pi / 180;
+  vt.zoom = wpx / (szer_mm / 1000 * skala);
+  return vt;
+}
+
+namespace {
 
 std::optional<QImage> dokument_obrazu(kit::db::store& db, int64_t id_mapy, dokument_arkusza typ) {
   const auto d = dokument(db, id_mapy, typ);

@@ -30,6 +30,12 @@ class mapa_projektu;
 
 /// The resolution of a frame map of w × h mm: aiming at 10^8 pixels, within 200 and 500 dpi.
 int dpi_mapy_arkusza(double szer_mm, double wys_mm);
+/// The view that draws a turned frame's map upright on its picture of `wpx` × `hpx` pixels at
+/// `dpi`, `szer_mm` wide on paper: turned back by `obrot` degrees (counter-clockwise, as the map's
+/// rotate tool turns frames and counts "__obrot") about the centre of the frame's box `ramka`,
+/// at the frame's scale 1:`skala`.
+kit::gis::view_transform widok_obroconej_ramki(const kit::gis::extent& ramka, double obrot, double skala,
+                                               double szer_mm, int wpx, int hpx, int dpi);
 /// "uklad" of the project's EPSG code: "2000 strefa 5" … "strefa 8"; "" for any other.
 QString nazwa_ukladu(std::string_view epsg);
 

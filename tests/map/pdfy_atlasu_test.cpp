@@ -14,6 +14,7 @@
 #include "common/konwersje.h"
 #include "kit/io/process.h"
 #include "kit/json/iso8601.h"
+#include "map/przeksztalcenia.h"
 #include "map/ramki_atlasu.h"
 #include "model/atlas.h"
 #include "model/geometria_obj.h"
@@ -45,6 +46,38 @@ TEST(PdfyAtlasu, TheMapsResolutionAimsAt1e8PixelsWithin200And500Dpi) {
                                               // 600 x 400: 520 → 500
                                               {600, 400, 500}})
     EXPECT_EQ(dpi_mapy_arkusza(p.w, p.h), p.dpi) << p.w << " x " << p.h;
+}
+
+// A sheet turned on the main map by the rotate tool prints upright: each corner of the turned frame
+// lands on its corner of the picture. The frame: a 100 x 50 mm picture at 1:500, so 50 m east-west
+// by 25 m north-south about (7478600, 5792300); 500 dpi gives 1969 x 984 pixels (100 / 25.4 × 500 =
+// 1968.5, 50 / 25.4 × 500 = 984.3), 39.38 pixels a metre.
+TEST(PdfyAtlasu, ATurnedSheetPrintsUprightAboutItsCentreAtItsScale) {
+  const kit::gis::point nw{7478575, 5792312.5}, ne{7478625, 5792312.5}, se{7478625, 5792287.5}, sw{7478575, 5792287.5};
+  const int dpi = dpi_mapy_arkusza(100, 50), wpx = 1969, hpx = 984;
+  ASSERT_EQ(dpi, 500);
+  struct przypadek {
+    int start_px, koniec_px;  ///< the rotate tool's drag: a degree a pixel, counter-clockwise
+  };
+  for (const auto& c : std::vector<przypadek>{{100, 130}, {0, 90}, {100, 55}, {10, 190}, {0, 1}}) {
+    const int obrot = c.koniec_px - c.start_px;
+    SCOPED_TRACE(obrot);
+    // Turned as the tool turns it, about where the drag began (not the frame's centre).
+    const przeciagniecie d{{7478700, 5792100}, {7478700, 5792100}, c.start_px, c.koniec_px};
+    const auto a = afinicznie(rodzaj_przeksztalcenia::obrot, d);
+    ASSERT_TRUE(a);
+    std::vector<kit::gis::point> rogi;
+    for (const auto& p : {nw, ne, se, sw}) rogi.push_back(a->apply(d.start, p));
+    kit::gis::extent box{rogi[0].x, rogi[0].y, rogi[0].x, rogi[0].y};
+    for (const auto& p : rogi) box = box.united(p);
+    const auto vt = widok_obroconej_ramki(box, obrot, 500, 100, wpx, hpx, dpi);
+    const QPointF naroza[] = {{0, 0}, {wpx, 0}, {wpx, hpx}, {0, hpx}};
+    for (size_t i = 0; i < 4; ++i) {
+      const QPointF q = vt.to_screen(rogi[i]);
+      EXPECT_NEAR(q.x(), naroza[i].x(), 1) << "corner " << i;
+      EXPECT_NEAR(q.y(), naroza[i].y(), 1) << "corner " << i;
+    }
+  }
 }
 
 class PdfyPowiatu : public ::testing::Test {
