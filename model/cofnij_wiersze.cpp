@@ -81,6 +81,11 @@ bool grupa_cofania_wierszy::przed(std::string_view tabela, int64_t id) {
 bool grupa_cofania_wierszy::od_teraz_nowe(std::string_view tabela) {
   const auto t = tabela_wpisu(tabela);
   if (!t || dokument(*t)) return false;
+  // Asked again for a table the group already watches (a step calling it on top of its
+  // operation's own call): the first boundary holds, or the rows added after the second would be
+  // recorded twice and a redo would add them and take them away again.
+  for (const auto& [g, max] : m_granice)
+    if (g == *t) return true;
   const int64_t max = najwiekszy_id(m_db, *t);
   if (max < 0) return m_ok = false;
   m_granice.emplace_back(*t, max);

@@ -259,6 +259,38 @@ TEST_F(MapaProjektu, UndoRestoresTheExactGeometryAndRedoMovesItBack) {
   EXPECT_TRUE(dira::lista_cofnij(*m_db, dira::undo_cofnij, 3).empty());
 }
 
+// A group asked twice to watch a table's new rows (an operation's step calling it again) records
+// each new row once: undo takes both new buildings away, redo brings both back, once each.
+TEST_F(MapaProjektu, NewRowsWatchedTwiceAreRecordedOnce) {
+  kwadrat("EGB_Budynek", 0, 0);
+  m_mapa.wczytaj_mape(m_k, 0);
+  int64_t c = 0, d = 0;
+  {
+    auto tx = m_db->db().begin();
+    dira::grupa_cofania_wierszy g(*m_db, "Dwa razy");
+    ASSERT_TRUE(g.od_teraz_nowe("Obj"));
+    c = kwadrat("EGB_Budynek", 40, 40);
+    ASSERT_TRUE(g.od_teraz_nowe("Obj"));
+    d = kwadrat("EGB_Budynek", 80, 80);
+    ASSERT_TRUE(g.zamknij());
+    ASSERT_TRUE(tx.commit());
+  }
+  const auto budynki = [&] {
+    return std::get<int64_t>(m_db->execute_list("select count(*) from obj where typ='EGB_Budynek'")->rows[0][0]);
+  };
+  EXPECT_EQ(std::get<int64_t>(m_db->execute_list("select count(*) from Undo where UndoNazwa='Dwa razy'")->rows[0][0]), 2);
+  auto lista = dira::lista_cofnij(*m_db, dira::undo_cofnij, 0);
+  ASSERT_EQ(lista.size(), 1u);
+  dira::przywroc_grupe(m_mapa, lista[0].id);
+  EXPECT_EQ(budynki(), 1);
+  auto redo = dira::lista_cofnij(*m_db, dira::undo_ponow, 0);
+  ASSERT_EQ(redo.size(), 1u);
+  dira::przywroc_grupe(m_mapa, redo[0].id);
+  EXPECT_EQ(budynki(), 3);
+  EXPECT_TRUE(m_db->retrieve("Obj", c));
+  EXPECT_TRUE(m_db->retrieve("Obj", d));
+}
+
 TEST_F(MapaProjektu, GroupKeptRowForRowComesBackExactlyAndGoesAgainOnRedo) {
   const int64_t a = kwadrat("EGB_Budynek", 0, 0);
   const int64_t b = kwadrat("EGB_Budynek", 40, 40);
