@@ -197,15 +197,38 @@ std::string plik_nazwa_czysta(std::string_view text, bool strict) {
   return out.substr(first, last - first);
 }
 
-ustawienia_folderu_pracy ustawienia_folderu_pracy_z_opcji() {
-  const auto ini = kit::io::ini_file::load(dir_user + "opcje.ini");
+ustawienia_folderu_pracy ustawienia_folderu_pracy_z_opcji() { return ustawienia_folderu_pracy_z(dir_user + "opcje.ini"); }
+
+namespace {
+constexpr const char* sekcja_prac = "PRACE_DOK";
+}
+
+ustawienia_folderu_pracy ustawienia_folderu_pracy_z(const fs::path& opcje_ini) {
+  const auto ini = kit::io::ini_file::load(opcje_ini);
   ustawienia_folderu_pracy u;
-  u.dir_baza = ini.read("PRACE_DOK", "dir_baza");
+  u.dir_baza = ini.read(sekcja_prac, "dir_baza");
   for (size_t i = 0; i < u.dir_p.size(); ++i) {
-    u.dir_p[i] = ini.read_int("PRACE_DOK", "dir_p" + std::to_string(i + 1), 0);
-    u.dir_z[i] = ini.read_int("PRACE_DOK", "dir_z" + std::to_string(i + 1), 0);
+    u.dir_p[i] = ini.read_int(sekcja_prac, "dir_p" + std::to_string(i + 1), 0);
+    u.dir_z[i] = ini.read_int(sekcja_prac, "dir_z" + std::to_string(i + 1), 0);
   }
+  u.dir_tak = ini.read_bool(sekcja_prac, "dir_tak", true);
+  u.dir_copy_doc = ini.read_bool(sekcja_prac, "dir_copy_doc", true);
+  u.dir_gml = ini.read_bool(sekcja_prac, "dir_gml", true);
   return u;
+}
+
+bool zapisz_ustawienia_folderu_pracy(const fs::path& opcje_ini, const ustawienia_folderu_pracy& u) {
+  auto ini = kit::io::ini_file::load(opcje_ini);
+  ini.write(sekcja_prac, "dir_baza", u.dir_baza);
+  for (size_t i = 0; i < u.dir_p.size(); ++i)
+    ini.write(sekcja_prac, "dir_p" + std::to_string(i + 1), std::to_string(u.dir_p[i]));
+  // Four separators: the fifth level is the last.
+  for (size_t i = 0; i + 1 < u.dir_z.size(); ++i)
+    ini.write(sekcja_prac, "dir_z" + std::to_string(i + 1), std::to_string(u.dir_z[i]));
+  ini.write(sekcja_prac, "dir_tak", u.dir_tak ? "1" : "0");
+  ini.write(sekcja_prac, "dir_copy_doc", u.dir_copy_doc ? "1" : "0");
+  ini.write(sekcja_prac, "dir_gml", u.dir_gml ? "1" : "0");
+  return ini.save(opcje_ini);
 }
 
 folder_pracy_t folder_pracy(const dane_pracy& praca) { return folder_pracy(praca, ustawienia_folderu_pracy_z_opcji()); }
@@ -238,22 +261,17 @@ std::string level_separator(int choice) {
   }
 }
 
-// Texts from the work's record must not climb out of the base folder or name another one.
-bool stays_inside(const std::vector<std::pair<std::string, std::string>>& levels) {
-  std::string component;
-  for (size_t i = 0; i < levels.size(); ++i) {
-    const auto& [name, separator] = levels[i];
-    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return false;
-    component += name;
-    if (i + 1 == levels.size()) break;  // the last separator is dropped from the path
-    if (separator != "/") {
-      component += separator;
-      continue;
-    }
-    if (component == "." || component == "..") return false;
-    component.clear();
-  }
-  return component != "." && component != "..";
+// A level's text from the work's record names one folder, whatever it holds: a number such as
+// PG/5/2016 or a list of parcels gets "_" for its separators (and for what Windows folders
+// cannot hold, since the folders are shared), and a name of dots alone, which would climb out
+// of the base or stay in it, gets "_" for its dots.
+std::string level_clean(std::string_view name) {
+  std::string out = plik_nazwa_popraw(name);
+  for (char& c : out)
+    if (c == '\0') c = '_';
+  if (out.find_first_not_of('.') == std::string::npos)
+    for (char& c : out) c = '_';
+  return out;
 }
 
 }  // namespace
@@ -270,9 +288,9 @@ folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pr
   for (size_t i = 0; i < u.dir_p.size(); ++i) {
     std::string name = level_name(praca, u.dir_p[i]);
     if (name.empty()) break;
-    levels.emplace_back(std::move(name), level_separator(u.dir_z[i]));
+    levels.emplace_back(level_clean(name), level_separator(u.dir_z[i]));
   }
-  if (levels.empty() || !stays_inside(levels)) return {};
+  if (levels.empty()) return {};
   if (base == "/") base.clear();
   std::string relative = "/";
   for (const auto& [name, separator] : levels) {

@@ -81,10 +81,17 @@ struct ustawienia_folderu_pracy {
   std::string dir_baza;           ///< base folder
   std::array<int, 5> dir_p{};     ///< what names levels 1..5 (1 voivodeship ... 11 street, 0 none)
   std::array<int, 5> dir_z{};     ///< separator after levels 1..5 (1 blank, 2 "_", 3 "-", else "/")
+  bool dir_tak = true;            ///< make a new work's folder
+  bool dir_copy_doc = true;       ///< copy each added file into the work's folder
+  bool dir_gml = true;            ///< open a work's ".gml" files in this program
 };
 
 /// The settings read from dir_user + "opcje.ini".
 ustawienia_folderu_pracy ustawienia_folderu_pracy_z_opcji();
+/// The settings of that opcje.ini.
+ustawienia_folderu_pracy ustawienia_folderu_pracy_z(const std::filesystem::path& opcje_ini);
+/// Writes them there; false when the file cannot be written.
+bool zapisz_ustawienia_folderu_pracy(const std::filesystem::path& opcje_ini, const ustawienia_folderu_pracy& u);
 
 /// A work's folder, or why there is none.
 struct folder_pracy_t {
@@ -94,8 +101,9 @@ struct folder_pracy_t {
 inline constexpr const char* msg_brak_bazy_folderu = "Brak bazowego katalogu do założenia folderu!";
 
 /// The folder of a work, created level by level; none when the base is not set, does not
-/// exist, or a folder cannot be made. A level text that would leave the base folder (a
-/// separator, "." or "..") gives none.
+/// exist, or a folder cannot be made. Each level's text names one folder inside the base: its
+/// separators ("/", "\\") and the characters of plik_nazwa_popraw become "_", and so do the dots
+/// of a name of dots alone ("." or "..").
 folder_pracy_t folder_pracy(const dane_pracy& praca);
 folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& ustawienia);
 

@@ -162,6 +162,31 @@ kit::db::model model_serwera(std::string_view root) {
                       {"Typ", "minVer"}});
   // Earlier contents of Dokument records, kept by the server when a content is replaced.
   m.tables.push_back({"DokumentWersja", cols({{"Dokument", I}, {"Data", D}, {"Dok", BL}}), {"Dokument"}});
+  // The survey works of each account and the files of each work (server/uslugi_prac.h); the
+  // files themselves stay on the surveyor's disk.
+  m.tables.push_back(
+      {"Robota",
+       cols({{"Time", M},          {"MainUser", I},        {"NumerRoboty", T},      {"Wykonawca", T},
+             {"Kierownik", T},     {"Zleceniodawca", T},   {"IdWykonawcy", I},      {"IdZleceniodawcy", I},
+             {"OpisRoboty", T},    {"OpiekunRoboty", T},   {"Teryt", T},            {"Wojewodztwo", T},
+             {"Powiat", T},        {"Gmina", T},           {"Obreb", T},            {"Uwagi", T},
+             {"Zakonczona", B},    {"DataRozpoczecia", D}, {"DataZakonczenia", D},  {"DataPlanZakonczenia", D},
+             {"IdOsrodek", I},     {"DokMiejsc", T},       {"Status", T},           {"UserData", J},
+             {"Miejsc", T},        {"Ulica", T},           {"Koszty", J},           {"NrZgloszenia", T},
+             {"Opcje", J},         {"Dzialki", T},         {"CenaUzgodniona", F},   {"Kolor", I},
+             {"Obmiar", J},        {"Kosztorys", T},       {"KosztorysTab", J},     {"Rodzaj", T},
+             {"LastStatus", D},    {"DataStatus", J},      {"czynnosci", J},        {"czas", F},
+             {"Weryfikacja", I},   {"Etapy", J},           {"Akt_etap", T},         {"Akt_etap_p", D},
+             {"Akt_etap_k", D},    {"Akt_etap_nr", I},     {"Etap_ilosc", I},       {"IdKierownik", I}}),
+       {"MainUser"}});
+  m.tables.push_back({"DokumentOrg",
+                      cols({{"MainUser", I}, {"Robota", R},    {"Nazwa", T},      {"Typ", I},      {"Data", D},
+                            {"Data_mod", D}, {"Time", M},      {"Dane", J},       {"Dok", BL},     {"IdSzablonu", I},
+                            {"Grupa", T},    {"Data_dok", D},  {"Dir", I},        {"Dostep", I},   {"Opis", T},
+                            {"Rozmiar", I},  {"Katalog", T}}),
+                      {"MainUser", "Robota"}});
+  // The last number the automatic numbering gave, per account and template.
+  m.tables.push_back({"RobotaNumer", cols({{"MainUser", I}, {"Szablon", T}, {"Numer", I}}), {"MainUser"}});
   // The mobile app's note box: the entries each device left (server/uslugi_notatek.h).
   m.tables.push_back({"NotatkiPnar", cols({{"Created", C}, {"IdDev", T}, {"Proj", T}, {"Data", T}, {"Mapa", T}}), {"IdDev"}});
   return m;

@@ -15,7 +15,8 @@ namespace dira {
 /// order, with their indexes. An empty root name gives "root".
 kit::db::model model_projektu(std::string_view root = {});
 
-/// The server model: AuthGroup, AuthUser, Dane, Dokument, DokumentWersja. An empty root gives "dodi_k5".
+/// The server model: AuthGroup, AuthUser, Dane, Dokument, DokumentWersja, Robota, DokumentOrg,
+/// RobotaNumer, NotatkiPnar. An empty root gives "dodi_k5".
 kit::db::model model_serwera(std::string_view root = {});
 
 /// The login rule of the server: the account named `user_name` exists and is active.

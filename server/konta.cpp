@@ -15,6 +15,7 @@
 #include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
 #include "server/uslugi_notatek.h"
+#include "server/uslugi_prac.h"
 #include "server/uslugi_prawa.h"
 
 namespace dira {
@@ -356,6 +357,7 @@ void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_
   dodaj_uslugi_dokumentow(registry, ustawienia.limit_konta);
   dodaj_uslugi_prawa(registry);
   dodaj_uslugi_notatek(registry);
+  dodaj_uslugi_prac(registry);
 }
 
 }  // namespace dira

@@ -24,6 +24,7 @@
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "server/konfiguracja.h"
+#include "server/uslugi_aktow.h"
 #include "server/uslugi_rcn.h"
 #include "server/konta.h"
 #include "model/project_model.h"
@@ -133,18 +134,29 @@ int main(int argc, char* argv[]) {
   }
   // The root "rcn" serves the price register: its transactions, counties and outlines.
   const bool rcn = ustawienia->root == "rcn";
-  auto baza = kit::db::store::open(ustawienia->baza, rcn ? dira::model_serwera_rcn() : dira::model_serwera(ustawienia->root));
+  // The root "geo_doc" serves the legal-acts base alone.
+  const bool akty = ustawienia->root == "geo_doc";
+  auto baza = kit::db::store::open(ustawienia->baza, rcn    ? dira::model_serwera_rcn()
+                                                     : akty ? dira::model_serwera_aktow()
+                                                            : dira::model_serwera(ustawienia->root));
   if (!baza) {
     std::cerr << "Nie mogę otworzyć bazy " << ustawienia->baza << ": " << baza.error().text << "\n";
     return 1;
   }
-  if (!(rcn ? dira::przygotuj_konta_rcn(**baza, ustawienia->konta) : dira::przygotuj_konta(**baza, ustawienia->konta))) {
+  const bool konta = rcn    ? dira::przygotuj_konta_rcn(**baza, ustawienia->konta)
+                     : akty ? dira::przygotuj_konta_aktow(**baza, ustawienia->konta)
+                            : dira::przygotuj_konta(**baza, ustawienia->konta);
+  if (!konta) {
     std::cerr << "Brak kont i brak ustawienia haslo_domyslne: nikt nie mógłby się zalogować.\n";
     return 1;
   }
   kit::db::service_registry uslugi;
-  dira::dodaj_uslugi_serwera(uslugi, ustawienia->konta);
-  if (rcn) dira::dodaj_uslugi_rcn(uslugi);
+  if (akty) {
+    dira::dodaj_uslugi_aktow(uslugi, ustawienia->konta);
+  } else {
+    dira::dodaj_uslugi_serwera(uslugi, ustawienia->konta);
+    if (rcn) dira::dodaj_uslugi_rcn(uslugi);
+  }
 
   // Signals are taken by a thread of their own, so that stopping is not done in a handler.
   sigset_t sygnaly;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -213,31 +215,59 @@ TEST_F(folder_pracy_test, nothing_without_base_or_first_level) {
   EXPECT_FALSE(folder_pracy(praca, u).brak_bazy) << "no base set is no missing base";
 }
 
-TEST_F(folder_pracy_test, level_texts_cannot_leave_the_base) {
-  fs::create_directories(tmp / "Prace");
-  auto u = options();
+// The whole scheme in one table: the levels and what joins them, where the levels stop, and level
+// texts that hold separators or dots, each naming one folder inside the base (a number such as
+// PG/5/2016 used to give no folder at all, without a word).
+TEST_F(folder_pracy_test, the_scheme_names_one_folder_inside_the_base_for_any_level_text) {
   struct row {
     const char* name;
-    std::string obreb;
-    int separator;
+    std::array<int, 5> p, z;
+    std::string numer, dzialki;
+    const char* expected;  ///< under Prace/; nullptr: no folder
   };
   const row rows[] = {
-      {"parcel list with a slash", "12/3", 0},
-      {"parent folder", "..", 0},
-      {"parent folder as last level", "..", 2},
-      {"backslash", "a\\..\\..", 0},
-      {"absolute", "/etc", 0},
-      {"current folder", ".", 0},
+      {"one level", {10, 0, 0, 0, 0}, {}, "15", "12/3", "15"},
+      {"three levels, new folder and blank", {3, 10, 8, 0, 0}, {0, 1, 0, 0, 0}, "15", "12/3", "Łomianki/15 podział"},
+      {"underscore and dash", {4, 10, 11, 0, 0}, {2, 3, 0, 0, 0}, "15", "12/3", "0001_15-Polna"},
+      {"parcels and purpose", {9, 0, 0, 0, 0}, {}, "15", "7", "7 podział"},
+      {"the last separator is dropped", {10, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, "15", "12/3", "15"},
+      {"an empty level ends the scheme", {3, 7, 10, 0, 0}, {0, 0, 0, 0, 0}, "15", "", "Łomianki"},
+      {"a level set to nothing ends it", {3, 0, 10, 0, 0}, {}, "15", "12/3", "Łomianki"},
+      {"no first level, no folder", {0, 3, 0, 0, 0}, {}, "15", "12/3", nullptr},
+      {"an empty first level, no folder", {10, 3, 0, 0, 0}, {}, "", "12/3", nullptr},
+      {"a number with slashes", {3, 10, 0, 0, 0}, {0, 0, 0, 0, 0}, "PG/5/2016", "12/3", "Łomianki/PG_5_2016"},
+      {"parcels with a slash, several lines", {7, 0, 0, 0, 0}, {}, "15", "12/3\n12/4", "12_3_12_4"},
+      {"parent folder", {10, 3, 0, 0, 0}, {0, 0, 0, 0, 0}, "..", "12/3", "__/Łomianki"},
+      {"parent folder as the last level", {3, 10, 0, 0, 0}, {0, 2, 0, 0, 0}, "..", "12/3", "Łomianki/__"},
+      {"current folder", {10, 0, 0, 0, 0}, {}, ".", "12/3", "_"},
+      {"backslashes and dots", {10, 0, 0, 0, 0}, {}, "a\\..\\..", "12/3", "a_.._.."},
+      {"absolute", {10, 0, 0, 0, 0}, {}, "/etc", "12/3", "_etc"},
+      {"dots joined to the next level", {10, 3, 0, 0, 0}, {2, 0, 0, 0, 0}, "..", "12/3", "___Łomianki"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
+    dira::test::temp_dir base;
+    fs::create_directories(base / "Prace");
+    ustawienia_folderu_pracy u;
+    u.dir_baza = (base / "Prace").string();
+    u.dir_p = r.p;
+    u.dir_z = r.z;
     dane_pracy p = praca;
-    p.obreb = r.obreb;
-    u.dir_p = {4, 0, 0, 0, 0};
-    u.dir_z = {r.separator, 0, 0, 0, 0};
-    EXPECT_EQ(folder_pracy(p, u).folder, "");
+    p.numer = r.numer;
+    p.dzialki = r.dzialki;
+    const auto f = folder_pracy(p, u);
+    if (!r.expected) {
+      EXPECT_EQ(f.folder, "");
+      EXPECT_TRUE(fs::is_empty(base / "Prace"));
+      continue;
+    }
+    EXPECT_EQ(f.folder, (base / "Prace" / r.expected).string());
+    EXPECT_TRUE(fs::is_directory(base / "Prace" / r.expected));
+    // Nothing was made beside the base.
+    std::vector<std::string> obok;
+    for (const auto& e : fs::directory_iterator(base.path())) obok.push_back(e.path().filename().string());
+    EXPECT_EQ(obok, std::vector<std::string>{"Prace"});
   }
-  EXPECT_TRUE(fs::is_empty(tmp / "Prace"));
 }
 
 TEST(katalogi, wersja_glowna_is_the_build_major_version) { EXPECT_GE(wersja_glowna(), 0); }
