@@ -12,7 +12,9 @@
 #include "app/ui/opisy_mapy_menu.h"
 #include "app/ui/polecenia_naprawy.h"
 #include "app/ui/polecenia_www.h"
+#include "app/ui/projekt_z_pliku.h"
 #include "app/ui/slow_dlg.h"
+#include "app/ui/teryt_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
 #include "common/katalogi.h"
@@ -114,7 +116,28 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   // the program's checker.
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(),
                              {.tuser_info = &okno.tuser_info, .pisownia = &pisownia(), .slownik = slownik_programu});
-  dodaj_ramke_dokumentow(ramki, &okno, okno.dir_user());
+  dodaj_ramke_dokumentow(
+      ramki, &okno, okno.dir_user(),
+      {.slownik = slownik_programu,
+       .slownik_wybor =
+           [](QWidget* rodzic, const QString& tytul, const std::string& slownik) {
+             Tslow_dlg d(tytul.toStdString(), slownik, rodzic);
+             d.exec();
+             return d.wynik;
+           },
+       .wybierz_polozenie = [&okno](QWidget* rodzic) -> std::optional<uslugi_prac::polozenie> {
+         // Without the TERYT base the location button does nothing.
+         const auto dat = std::filesystem::path(dir_common) / "teryt.dat";
+         std::error_code ec;
+         if (!std::filesystem::exists(dat, ec)) return std::nullopt;
+         Tteryt_dlg d(dat, okno.dir_user(), rodzic);
+         d.exec();
+         if (!d.ok) return std::nullopt;
+         return uslugi_prac::polozenie{d.kod(), d.woj(), d.pow(), d.gmi(), d.obr()};
+       },
+       .otworz_gml = [&okno](const std::filesystem::path& plik) { otworz_gml_jako_projekt(okno, plik); },
+       .otworz_projekt = [&okno](const std::filesystem::path& plik) { otworz_projekt_z_pliku(okno, plik); },
+       .projekt_otwarty = [&okno] { return okno.proj().Database() != nullptr; }});
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona,
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_atlasu(ramki, [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); });
@@ -199,6 +222,7 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                      },
                                  .dir_user = okno.dir_user()});
   if (rejestry.kontekst) dodaj_etykiety_warstwy_menu(narzedzia, rejestry.kontekst, [&okno] { okno.msg_brak_proj(); });
+  dodaj_polecenia_dokumentow(ramki, &okno, okno.dir_user());
   dodaj_porownanie_projektow(
       ramki, &okno, [&okno] { return okno.proj().Database(); }, [&okno] { return okno.last_db_name; },
       [&rejestry](const std::string& klasa, int64_t stary, int64_t nowy) {

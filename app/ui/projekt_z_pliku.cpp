@@ -107,6 +107,16 @@ void dodaj_polecenia_projektu(Tmainfrm& okno, QMenu* plik, const przelaczniki& p
                   });
 }
 
+bool otworz_gml_jako_projekt(Tmainfrm& okno, const std::filesystem::path& plik) {
+  return gml_bez_projektu(okno, przelaczniki{}, plik);
+}
+
+bool otworz_projekt_z_pliku(Tmainfrm& okno, const std::filesystem::path& plik) {
+  if (!okno.db_open(plik, true)) return false;
+  zapisz_last(okno.dir_user(), plik.string());
+  return true;
+}
+
 bool otworz_z_wiersza(Tmainfrm& okno, const przelaczniki& p, const std::string& parametry) {
   const auto plan = plan_z_wiersza(parametry);
   switch (plan.co) {

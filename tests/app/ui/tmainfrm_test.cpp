@@ -148,11 +148,13 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   EXPECT_EQ(okno.ramki().widget("fwfs")->parentWidget()->objectName(), "tab_wfs") << "the download services";
   // The documents panel is the window's own frame.
   EXPECT_EQ(okno.panel("pnl_dokumenty")->widget(), okno.ramki().widget("fdok"));
-  // Registered out of the window's order (a frame of its table after two of none); docked
-  // panels and a tab page.
-  for (auto [nazwa, panel] : {std::pair{"fnowa", "pnl_rez1"}, {"fstara", "pnl_test"}, {"fprace", "tab_prace"}})
-    ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
+  // The survey works are the window's own frame, inside their tab page.
+  ASSERT_TRUE(okno.ramki().jest("fprace"));
   EXPECT_TRUE(okno.ramki().widget("fprace")->parentWidget()->objectName() == "tab_prace") << "inside the tab page";
+  // Registered out of the window's order (a frame of its table after two of none); docked
+  // panels.
+  for (auto [nazwa, panel] : {std::pair{"fnowa", "pnl_rez1"}, {"fstara", "pnl_test"}, {"fgm", "pnl_google"}})
+    ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
   // A refused frame's widget stays the caller's.
   for (auto [nazwa, panel, dlaczego] : {std::tuple{"fx", "pnl_brak", "a place the window lacks"},
                                         {"fdane", "pnl_rez1", "a name already taken"}}) {
@@ -162,14 +164,14 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   }
 
   ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
-  EXPECT_EQ(slad, (std::vector<std::string>{"fprace:init", "fnowa:init", "fstara:init"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fgm:init", "fnowa:init", "fstara:init"}));
   slad.clear();
   // The archive panel is the window's own frame, among those that show the object first.
   auto* arch = okno.ramki().znajdz<Tarch_obj_frame>("farch");
   ASSERT_NE(arch, nullptr);
   EXPECT_EQ(okno.panel("pnl_arch")->widget(), arch);
   okno.ustaw_dane(9, true);
-  EXPECT_EQ(slad, (std::vector<std::string>{"fnowa:9", "fstara:9", "fprace:9"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fnowa:9", "fstara:9", "fgm:9"}));
   EXPECT_EQ(arch->obiekt(), 9);
   EXPECT_EQ(okno.historia().ile(), 1);
 
@@ -183,8 +185,8 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   // Closing: every frame lets the project go, then the panels show nothing.
   slad.clear();
   okno.new_ui();
-  EXPECT_EQ(slad, (std::vector<std::string>{"fnowa:zamykanie", "fstara:zamykanie", "fprace:zamykanie", "fnowa:-1",
-                                            "fstara:-1", "fprace:-1"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fnowa:zamykanie", "fstara:zamykanie", "fgm:zamykanie", "fnowa:-1",
+                                            "fstara:-1", "fgm:-1"}));
   EXPECT_EQ(arch->obiekt(), -1);
 
   // A panel to the front brings its tab along.
