@@ -20,25 +20,13 @@ constexpr const char* sekcja_ulubionych = "Opc";
 }
 
 ustawienia_bazy_aktow czytaj_ustawienia_aktow(const fs::path& opcje_ini, const fs::path& klucz) {
-  auto ini = kit::io::ini_file::load(opcje_ini);
+  const auto ini = kit::io::ini_file::load(opcje_ini);
   ustawienia_bazy_aktow u;
   u.serwer = ini.read(sekcja, "serwer");
   u.port = ini.read_int(sekcja, "port", 443);
   u.login = ini.read(sekcja, "login", "User");
   u.ca = ini.read(sekcja, "ca");
-  const auto zapisane = ini.read(sekcja, "haslo");
-  if (zapisane.empty()) return u;
-  if (auto h = kit::io::unprotect_text(zapisane, klucz)) {
-    u.haslo = std::move(*h);
-    return u;
-  }
-  if (zapisane.starts_with("v1:")) return u;  // protected under a key this user no longer has
-  // A password written by hand is kept protected from its first reading on.
-  u.haslo = zapisane;
-  if (auto chronione = kit::io::protect_text(zapisane, klucz)) {
-    ini.write(sekcja, "haslo", *chronione);
-    ini.save(opcje_ini);
-  }
+  u.haslo = kit::io::read_protected(opcje_ini, sekcja, "haslo", klucz);
   return u;
 }
 

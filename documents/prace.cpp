@@ -6,6 +6,7 @@
 #include "common/mem_json.h"
 #include "kit/civil.h"
 #include "kit/db/rest.h"
+#include "kit/utf8.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {
@@ -14,12 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view przytnij(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
+std::string_view przytnij(std::string_view s) { return kit::trim(s, " \t\r\n"); }
 
 /// A list answer: 200 and a JSON array (an empty array empties the table).
 std::expected<void, blad_serwera> lista(kit::db::rest_client* srv, kit::mem::table& t, std::string_view metoda,

@@ -44,24 +44,13 @@ kit::value wartosc(const kit::json::node& n, kit::db::col_type typ) {
 
 ustawienia_serwera_rcn czytaj_ustawienia_serwera_rcn(const std::filesystem::path& opcje_ini,
                                                      const std::filesystem::path& klucz) {
-  auto ini = kit::io::ini_file::load(opcje_ini);
+  const auto ini = kit::io::ini_file::load(opcje_ini);
   ustawienia_serwera_rcn u;
   u.serwer = ini.read("RCN", "serwer");
   u.port = ini.read_int("RCN", "port", 443);
   u.login = ini.read("RCN", "login");
   u.ca = ini.read("RCN", "ca");
-  const auto zapisane = ini.read("RCN", "haslo");
-  if (zapisane.empty()) return u;
-  if (auto h = kit::io::unprotect_text(zapisane, klucz)) {
-    u.haslo = std::move(*h);
-    return u;
-  }
-  if (zapisane.starts_with("v1:")) return u;  // protected under a key this user no longer has
-  u.haslo = zapisane;
-  if (auto chronione = kit::io::protect_text(zapisane, klucz)) {
-    ini.write("RCN", "haslo", *chronione);
-    ini.save(opcje_ini);  // a file that cannot be written keeps working as it was
-  }
+  u.haslo = kit::io::read_protected(opcje_ini, "RCN", "haslo", klucz);
   return u;
 }
 

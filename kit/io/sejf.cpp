@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/io/base64.h"
+#include "kit/io/ini.h"
 
 namespace kit::io {
 
@@ -80,6 +81,20 @@ std::optional<std::string> unprotect_text(std::string_view stored, const fs::pat
     return std::nullopt;
   out.resize(static_cast<size_t>(n + m));
   return out;
+}
+
+std::string read_protected(const std::filesystem::path& ini_file, std::string_view section, std::string_view key,
+                           const std::filesystem::path& key_file) {
+  auto ini = ini_file::load(ini_file);
+  const auto stored = ini.read(section, key);
+  if (stored.empty()) return {};
+  if (auto plain = unprotect_text(stored, key_file)) return std::move(*plain);
+  if (stored.starts_with("v1:")) return {};  // protected under a key this user no longer has
+  if (auto p = protect_text(stored, key_file)) {
+    ini.write(section, key, *p);
+    ini.save(ini_file);
+  }
+  return stored;
 }
 
 }  // namespace kit::io
