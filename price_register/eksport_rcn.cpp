@@ -196,7 +196,20 @@ const std::vector<kolumna_csv> kolumny_2021 = z_poczatkiem({
     {"Suma pow. dz. z udziałem różnym od 1/1", "s_dz_inne"},
     {"Obręb", "obreb"},
     {"Gmina", "gmina"}});
-const std::vector<kolumna_csv> kolumny_2015 = {
+// The 2015 form and the valuations' end alike.
+std::vector<kolumna_csv> z_koncem_2015(std::vector<kolumna_csv> k) {
+  k.insert(k.end(), {{"Główne fukcje budynków", "bud_rodzaj"},
+                     {"Suma pow. uż. lokali", "s_lok"},
+                     {"Kondygnacja", "kondygnacje"},
+                     {"Stawka VAT działka", "dz_vat"},
+                     {"Stawka VAT budynek", "bud_vat"},
+                     {"Stawka VAT lokal", "lok_vat"},
+                     {"Adres działki", "dz_adr"},
+                     {"Adres budynku", "bud_adr"},
+                     {"Adres lokalu", "lok_adr"}});
+  return k;
+}
+const std::vector<kolumna_csv> kolumny_2015 = z_koncem_2015({
     {"Rodzaj transakcji", "rt"},
     {"Rodzaj rynku", "rr"},
     {"Data zawarcia umowy", "data_umowy"},
@@ -212,17 +225,8 @@ const std::vector<kolumna_csv> kolumny_2015 = {
     {"Suma pow. działek", "s_dz"},
     {"Sposób użytkowania", "dz_uz"},
     {"Przeznaczenie w MPZP", "mpzp"},
-    {"Suma pow. uż. budynków", "s_bud"},
-    {"Główne fukcje budynków", "bud_rodzaj"},
-    {"Suma pow. uż. lokali", "s_lok"},
-    {"Kondygnacja", "kondygnacje"},
-    {"Stawka VAT działka", "dz_vat"},
-    {"Stawka VAT budynek", "bud_vat"},
-    {"Stawka VAT lokal", "lok_vat"},
-    {"Adres działki", "dz_adr"},
-    {"Adres budynku", "bud_adr"},
-    {"Adres lokalu", "lok_adr"}};
-const std::vector<kolumna_csv> kolumny_wycen = {
+    {"Suma pow. uż. budynków", "s_bud"}});
+const std::vector<kolumna_csv> kolumny_wycen = z_koncem_2015({
     {"Cel", "cel"},
     {"Data", "data"},
     {"Zastosowane podejście", "podejscie"},
@@ -232,16 +236,7 @@ const std::vector<kolumna_csv> kolumny_wycen = {
     {"Numery działek", "dz_id"},
     {"Suma pow. działek", "s_dz"},
     {"Przeznaczenie w MPZP", "mpzp"},
-    {"Suma pow. uż. budynków", "s_bud"},
-    {"Główne fukcje budynków", "bud_rodzaj"},
-    {"Suma pow. uż. lokali", "s_lok"},
-    {"Kondygnacja", "kondygnacje"},
-    {"Stawka VAT działka", "dz_vat"},
-    {"Stawka VAT budynek", "bud_vat"},
-    {"Stawka VAT lokal", "lok_vat"},
-    {"Adres działki", "dz_adr"},
-    {"Adres budynku", "bud_adr"},
-    {"Adres lokalu", "lok_adr"}};
+    {"Suma pow. uż. budynków", "s_bud"}});
 
 const std::vector<kolumna_csv>& kolumny_csv(wariant_rcn w) {
   switch (w) {

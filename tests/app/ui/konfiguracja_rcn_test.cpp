@@ -135,15 +135,24 @@ TEST_F(KonfiguracjaRcn, TheFullProgramsPriceRegisterTakesTheRcnFileOfTheCommandL
 // The RCN file given alone on the command line of the full program makes a project of its own,
 // read as a price-register file: its links find their objects, and the panel "Rejestr cen"
 // lists the project's two transactions with a property and every property's parcels.
-TEST_F(KonfiguracjaRcn, AnRcnFileOpenedAsAProjectIsListedInTheProjectsRegister) {
-  const auto gml = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2021.gml";
-  Tmainfrm okno(konf());
+/// The price-register file of tests/data given alone on the command line, and the project's
+/// register panel; nullptr (the test told why) when either is missing.
+Trcw_frame* otworz_jako_projekt(Tmainfrm& okno, const char* plik) {
+  const auto gml = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register" / plik;
   ustaw_importer_gml({});  // on this thread, without the import window
   auto* f = okno.ramki().znajdz<Trcw_frame>("frcw");
-  ASSERT_NE(f, nullptr);
   const std::string par = zbuduj_parametry({gml.string()});
-  ASSERT_TRUE(otworz_z_wiersza(okno, czytaj_przelaczniki(par), par));
-  ASSERT_TRUE(okno.proj().otwarty());
+  if (!f || !otworz_z_wiersza(okno, czytaj_przelaczniki(par), par) || !okno.proj().otwarty()) {
+    ADD_FAILURE() << plik << " opened as a project with its register panel";
+    return nullptr;
+  }
+  return f;
+}
+
+TEST_F(KonfiguracjaRcn, AnRcnFileOpenedAsAProjectIsListedInTheProjectsRegister) {
+  Tmainfrm okno(konf());
+  auto* f = otworz_jako_projekt(okno, "transakcje_2021.gml");
+  ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->projekt(), okno.proj().Database());
   ASSERT_EQ(f->wiersze().size(), 2u);
   EXPECT_EQ(f->wiersze()[0].idt, "1412/2023/1");
@@ -157,13 +166,9 @@ TEST_F(KonfiguracjaRcn, AnRcnFileOpenedAsAProjectIsListedInTheProjectsRegister) 
 // transaction, against recorded answers on 127.0.0.1 (an outline for the first, a server error
 // for the second); the parcel found is stored in the project and shown on the main map.
 TEST_F(KonfiguracjaRcn, ShowingATransactionWithoutAPlaceFetchesItsParcelsFromTheParcelService) {
-  const auto gml = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_eksport_2021.gml";
   Tmainfrm okno(konf());
-  ustaw_importer_gml({});  // on this thread, without the import window
-  auto* f = okno.ramki().znajdz<Trcw_frame>("frcw");
+  auto* f = otworz_jako_projekt(okno, "transakcje_eksport_2021.gml");
   ASSERT_NE(f, nullptr);
-  const std::string par = zbuduj_parametry({gml.string()});
-  ASSERT_TRUE(otworz_z_wiersza(okno, czytaj_przelaczniki(par), par));
   ASSERT_EQ(f->wiersze().size(), 3u);
 
   test::local_server srv;
