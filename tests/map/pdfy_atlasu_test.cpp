@@ -232,6 +232,20 @@ TEST_F(PdfyPowiatu, AnA4MapOf190By277MmPrintsAt500Dpi) {
   EXPECT_NE(obrazy.find("   500   500 "), std::string::npos) << obrazy;
 }
 
+TEST_F(PdfyPowiatu, AOneMetreSquareMapPrintsAt254Dpi) {
+  const auto t = szablon(1000, 1000);
+  const auto arkusze = atlas("M1", t, 1);
+  zlecenie_pdfow z;
+  z.atlas = "M1";
+  z.arkusze = arkusze;
+  z.szablony = {{7, t}};
+  EXPECT_EQ(generuj_pdfy(p.k(), z, stop).zapisane, 1);
+  const auto f = pdf(arkusze[0].id, "m1.pdf");
+  // 1000 / 25.4 × 254 = 10000 pixels each way.
+  const std::string obrazy = narzedzie("pdfimages", {"-list", f.string()});
+  EXPECT_NE(obrazy.find(" 10000 10000 "), std::string::npos) << obrazy;
+}
+
 TEST_F(PdfyPowiatu, StoredPdfsMergeInTheOrderGivenAndSeparateFilesNeverShareAName) {
   const fs::path a = test::make_pdf(p.folder().path() / "a.pdf", 1, "arkusz1");
   const fs::path b = test::make_pdf(p.folder().path() / "b.pdf", 3, "arkusz3");
