@@ -187,6 +187,8 @@ std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient) {
   if (auto n = root.find("MainUser")) k.main_user = n->as_int().value_or(0);
   if (auto n = root.find("haslo_domyslne")) k.haslo_domyslne = n->type() == kit::json::kind::boolean && n->write() == "true";
   if (auto n = root.find("wersja_dostepna")) k.wersja_dostepna = wersja_z_tekstu(n->str().value_or(n->write()));
+  if (auto n = root.find("aktualizacja_wymagana"))
+    k.aktualizacja_wymagana = n->type() == kit::json::kind::boolean && n->write() == "true";
   return k;
 }
 

@@ -90,6 +90,7 @@ struct konto_info {
   int64_t id = 0, main_user = 0;
   bool haslo_domyslne = false;
   int wersja_dostepna = 0;  ///< the version the maker offers (0: none known)
+  bool aktualizacja_wymagana = false;  ///< the maker requires updating to it
 };
 std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient);
 

@@ -31,6 +31,8 @@ struct session_state : kontekst {
   bool przerwij = false;
   /// The version the maker offers, as the account server reported it at sign-in (0: none).
   int wersja_dostepna = 0;
+  /// The maker requires updating to it: declining ends the program.
+  bool aktualizacja_wymagana = false;
 };
 
 /// The one session of the process (app/ and the ui/ libraries only).

@@ -1,7 +1,7 @@
 #pragma once
 // "O programie": the version, build date and the maker's site, the maker's news page, and the
-// newer version the account server offers. The program is updated from the system's packages,
-// so the box only tells of a newer version; it downloads and runs nothing.
+// newer version the account server offers, with "Aktualizuj program" (the signed package
+// downloaded and handed to the system's package manager, app/ui/aktualizacja_dlg.h).
 
 #include <QDialog>
 #include <string>
@@ -26,6 +26,7 @@ class Tabout_dlg : public QDialog {
   QLabel* lb_1 = nullptr;
   QPushButton* cxButton1 = nullptr;  ///< "Nowości"
   QPushButton* BitBtn2 = nullptr;    ///< "Zamknij"
+  QPushButton* btn_akt = nullptr;    ///< "Aktualizuj program": shown when a newer version is offered
 };
 
 /// "O programie" in the help menu ("mnu_pomoc" of the bar).

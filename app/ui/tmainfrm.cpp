@@ -15,6 +15,7 @@
 #include "app/pisownia.h"
 #include "app/powiaty.h"
 #include "app/start.h"
+#include "app/ui/aktualizacja_dlg.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/podsystemy.h"
@@ -293,6 +294,7 @@ void Tmainfrm::po_pokazaniu() {
   const auto konto = s.db_srv ? pobierz_konto(*s.db_srv) : std::nullopt;
   m_opcje_po_zmianie_hasla = konto && konto->haslo_domyslne;
   s.wersja_dostepna = konto ? konto->wersja_dostepna : 0;
+  s.aktualizacja_wymagana = konto && konto->aktualizacja_wymagana;
   if (!m_opcje_po_zmianie_hasla) wczytaj_opcje_usera();
   uslugi_sesji().archiwum.teryt_csv = &teryt_csv;
   m_timer_start.start();
@@ -322,6 +324,8 @@ void Tmainfrm::timer_start_tick() {
       !last_db_name.empty() && std::filesystem::exists(last_db_name, ec))
     db_open(last_db_name, false);
   zwez_legende(fgis());
+  // Once per start, outside the price-register configuration.
+  if (!s.wersja_rcn) QTimer::singleShot(100, this, [this] { aktualizacja_przy_starcie(*this); });
 }
 
 void Tmainfrm::closeEvent(QCloseEvent* event) {
