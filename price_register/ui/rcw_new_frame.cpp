@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -322,6 +323,12 @@ void Trcw_new_frame::zbuduj() {
   m_preview = new kit::report::preview(dol);
   m_preview->setObjectName("frxPreview1");
   m_preview->set_export_name("Raport_RCiWN");
+  m_preview->add_toolbar_action("RTF")->setObjectName("btn_rtf");
+  m_preview->add_toolbar_action("DOCX")->setObjectName("btn_docx");
+  for (auto* a : m_preview->toolbar()->actions()) {
+    if (a->objectName() == "btn_rtf") connect(a, &QAction::triggered, this, &Trcw_new_frame::btn_rtfClick);
+    if (a->objectName() == "btn_docx") connect(a, &QAction::triggered, this, &Trcw_new_frame::btn_docxClick);
+  }
   dol->addWidget(m_preview);
   dol->setStretchFactor(0, 1);
   dol->setStretchFactor(1, 1);
@@ -897,6 +904,28 @@ ustawienia_raportu_rcn Trcw_new_frame::ustawienia_raportu() const {
 void Trcw_new_frame::mnu_eks_wielowierszowyClick() { eksport(rodzaj_eksportu::txt); }
 void Trcw_new_frame::mnu_exp_csvClick() { eksport(rodzaj_eksportu::csv); }
 void Trcw_new_frame::mnu_exp_pdfClick() { eksport(rodzaj_eksportu::pdf); }
+
+void Trcw_new_frame::btn_rtfClick() { zapisz_raport_office(kit::report::office_format::rtf); }
+
+void Trcw_new_frame::btn_docxClick() { zapisz_raport_office(kit::report::office_format::docx); }
+
+void Trcw_new_frame::zapisz_raport_office(kit::report::office_format f) {
+  if (m_raport.page_count() == 0 || !m_rozmowa.plik_zapisu) return;
+  const bool rtf = f == kit::report::office_format::rtf;
+  const QString plik = m_rozmowa.plik_zapisu(rtf ? "Pliki RTF|*.rtf" : "Pliki DOCX|*.docx", rtf ? ".rtf" : ".docx");
+  if (plik.isEmpty()) return;
+  bool ok = false;
+  {
+    klepsydra k;
+    ok = kit::report::export_office(m_raport, plik.toStdString(), f);
+  }
+  if (!ok) {
+    if (m_rozmowa.informacja)
+      m_rozmowa.informacja("Nie można zapisać pliku " + QFileInfo(plik).fileName() + ".");
+    return;
+  }
+  if (m_rozmowa.toast) m_rozmowa.toast("Eksport zakończony.");
+}
 
 const kit::report::report_template* Trcw_new_frame::szablon() {
   if (m_szablon && m_szablon_wariant != m_wariant) m_szablon.reset();

@@ -16,6 +16,7 @@
 #include "common/magazyn_opcji.h"
 #include "common/ui/rozmowa.h"
 #include "kit/report/engine.h"
+#include "kit/report/export.h"
 #include "kit/report/template.h"
 #include "price_register/czytanie_gml.h"
 #include "price_register/eksport_rcn.h"
@@ -111,6 +112,10 @@ class Trcw_new_frame : public QWidget {
   void mnu_eks_wielowierszowyClick();
   void mnu_exp_csvClick();
   void mnu_exp_pdfClick();
+  /// The preview's "RTF" and "DOCX": the focused transaction's report saved in that office form
+  /// (converted by LibreOffice).
+  void btn_rtfClick();
+  void btn_docxClick();
   /// The ids of the selected rows, in the order the list shows them.
   std::vector<int64_t> zaznaczone_id() const;
   /// The report of the focused transaction as last prepared, and its tables.
@@ -182,6 +187,7 @@ class Trcw_new_frame : public QWidget {
   kit::result<std::unique_ptr<kit::db::rest_client>> polacz_z_ustawien() const;
   enum class rodzaj_eksportu { txt, csv, pdf };
   void eksport(rodzaj_eksportu r);
+  void zapisz_raport_office(kit::report::office_format f);
   /// The report's template, read once; nullptr (told) when it cannot be read.
   const kit::report::report_template* szablon();
   ustawienia_raportu_rcn ustawienia_raportu() const;

@@ -13,15 +13,20 @@
 #include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QToolBar>
 
 #include <atomic>
 #include <deque>
+#include <tuple>
 
 #include "app/import_gml.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/sources.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/io/process.h"
 #include "kit/net/local_server.h"
+#include "kit/report/export.h"
+#include "kit/report/ui/preview.h"
 #include "support/czekanie.h"
 #include "support/test_support.h"
 #include "common/katalogi.h"
@@ -386,6 +391,29 @@ TEST(RcwNewFrame, TheFocusedTransactionsReportAndTheExportsOfTheChosenRows) {
     (f.*eksport)();
     EXPECT_EQ(t.toasty, QStringList{"Eksport zakończony."}) << plik;
     EXPECT_TRUE(fs::exists(dir / plik)) << plik;
+  }
+  // The preview's "RTF" and "DOCX" save the report shown (LibreOffice converts it).
+  if (kit::report::office_available()) {
+    for (auto [nazwa, plik, poczatek] : {std::tuple{"btn_rtf", "r.rtf", "{\\rtf"}, {"btn_docx", "r.docx", "PK"}}) {
+      QAction* a = nullptr;
+      for (auto* x : f.frxPreview1()->toolbar()->actions())
+        if (x->objectName() == nazwa) a = x;
+      ASSERT_NE(a, nullptr) << nazwa;
+      t.toasty.clear();
+      t.pliki = {QString::fromStdString((dir / plik).string())};
+      a->trigger();
+      EXPECT_EQ(t.toasty, QStringList{"Eksport zakończony."}) << plik;
+      const std::string tresc = test::read_file(dir / plik);
+      EXPECT_TRUE(tresc.starts_with(poczatek)) << plik;
+      const std::string tekst_pliku =
+          std::string(plik) == "r.rtf"
+              ? tresc
+              : kit::io::run("/usr/bin/python3", {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())",
+                                                  (dir / plik).string()},
+                             std::chrono::minutes(1), true)
+                    .out;
+      EXPECT_NE(tekst_pliku.find("1412/2024/1"), std::string::npos) << plik;
+    }
   }
   // A file that cannot be made is told, and the list works on.
   t.informacje.clear();
