@@ -1,6 +1,8 @@
 #include "documents/ui/geo_doc_dlg.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolBar>
@@ -10,6 +12,7 @@
 #include "documents/akty_prawne.h"
 #include "kit/db/rest.h"
 #include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
 
 namespace dira {
 
@@ -89,6 +92,14 @@ Tgeo_doc_dlg::Tgeo_doc_dlg(uslugi u, std::filesystem::path folder, QWidget* pare
   connect(lista->siatka(), &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { menu->popup(lista->siatka()->mapToGlobal(p)); });
   connect(lista->siatka(), &kit::ui::grid_view::row_double_clicked, this, [this] { otworz(); });
+  // A click in "Ulubione" ticks or unticks the act at once (a check box that waits for an edit
+  // would not).
+  connect(lista->siatka()->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    auto& t = lista->tabela();
+    const int pole = lista->model()->field_of(i.column());
+    if (pole < 0 || t.field(pole).name != "ok") return;
+    przelacz_ulubione(lista->siatka()->focused_key());
+  });
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -149,6 +160,16 @@ void Tgeo_doc_dlg::wstaw() {
   ok = true;
   Txt = s;
   accept();
+}
+
+void Tgeo_doc_dlg::przelacz_ulubione(int64_t id) {
+  auto& t = lista->tabela();
+  if (id <= 0 || !t.active() || !t.locate("id", {kit::value(id)})) return;
+  const auto v = t.get("ok");
+  const auto* b = std::get_if<bool>(&v);
+  t.edit();
+  t.set("ok", kit::value(!(b && *b)));
+  t.post();
 }
 
 void Tgeo_doc_dlg::zamknij() {

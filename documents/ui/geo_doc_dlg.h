@@ -5,6 +5,7 @@
 // browser (web addresses only). UI thread only.
 
 #include <QDialog>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ class Tgeo_doc_dlg : public QDialog {
   void otworz();  ///< the best link of the current act
   void otworz_link(const char* pole);
   void wstaw();
+  /// Ticks or unticks the act as a favourite.
+  void przelacz_ulubione(int64_t id);
   /// Keeps the favourites (when the list was loaded).
   void zamknij();
 

@@ -68,6 +68,7 @@ Torg_dok_dlg::Torg_dok_dlg(uslugi_prac u, bool edycja, int64_t id_dok, QWidget* 
   ed_data_dok->setDisplayFormat("dd.MM.yyyy");
   ed_data_dok->setMinimumDate(dzien_zero);
   ed_data_dok->setSpecialValueText(" ");
+  kalendarz_od_dzis(ed_data_dok);
   ld->addWidget(ed_data_dok);
   ld->addStretch(1);
   auto* go = new QGroupBox("Opis:", this);

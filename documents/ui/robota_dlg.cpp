@@ -1,5 +1,6 @@
 #include "documents/ui/robota_dlg.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -32,6 +33,28 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // Day 0 of the stored day count; the editors show it as empty.
 const QDate dzien_zero(1899, 12, 30);
 
+// The calendar of an empty date opens at this month, not at the day count's first one (1899).
+class kalendarz_dzis : public QObject {
+ public:
+  explicit kalendarz_dzis(QDateEdit* d) : QObject(d), m_d(d) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && m_d->date() == m_d->minimumDate()) {
+      const QDate dzis = QDate::currentDate();
+      m_d->calendarWidget()->setCurrentPage(dzis.year(), dzis.month());
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QDateEdit* m_d;
+};
+
+}  // namespace
+
+void kalendarz_od_dzis(QDateEdit* d) { d->calendarWidget()->installEventFilter(new kalendarz_dzis(d)); }
+
+namespace {
+
 QDateEdit* edytor_daty(QWidget* rodzic, const char* nazwa) {
   auto* d = new QDateEdit(rodzic);
   d->setObjectName(nazwa);
@@ -40,8 +63,11 @@ QDateEdit* edytor_daty(QWidget* rodzic, const char* nazwa) {
   d->setMinimumDate(dzien_zero);
   d->setSpecialValueText(" ");
   d->setDate(dzien_zero);
+  kalendarz_od_dzis(d);
   return d;
 }
+
+
 
 void pokaz_date(QDateEdit* d, kit::date_time v) {
   d->setDate(v.days > 0 ? dzien_zero.addDays(static_cast<qint64>(std::floor(v.days))) : dzien_zero);

@@ -30,6 +30,9 @@ namespace dira {
 
 class magazyn_opcji;
 
+/// The calendar of the date editor, while the editor is empty, opens at the current month.
+void kalendarz_od_dzis(QDateEdit* d);
+
 /// What the work's dialogs need of the program (tests give their own).
 struct uslugi_prac {
   kit::db::rest_client* srv = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTableView>
 
 #include <string>
 #include <vector>
@@ -120,14 +121,20 @@ TEST(AktyPrawne, TheWindowListsTheActsTicksFavouritesAndKeepsThemPerUser) {
     d.kopiuj();
     EXPECT_EQ(schowek, std::vector<std::string>{"Rozporządzenie w sprawie ewidencji gruntów i budynków; Dz.U. 2021 poz. 1390"});
 
-    // Act 40 ticked, 12 unticked; "Wstaw do szablonu" gives the reference.
-    t.edit();
-    t.set("ok", kit::value(true));
-    t.post();
-    ASSERT_TRUE(t.locate("id", {kit::value(int64_t{12})}));
-    t.edit();
-    t.set("ok", kit::value(false));
-    t.post();
+    // Act 40 ticked, 12 unticked by a click in "Ulubione"; "Wstaw do szablonu" gives the reference.
+    auto* widok = d.lista->siatka()->view();
+    const auto kolumna_ok = [&] {
+      for (int c = 0; c < widok->model()->columnCount(); ++c)
+        if (widok->model()->headerData(c, Qt::Horizontal).toString() == "Ulubione") return c;
+      return -1;
+    }();
+    ASSERT_GE(kolumna_ok, 0);
+    for (const int64_t id : {int64_t{40}, int64_t{12}}) {
+      ASSERT_TRUE(d.lista->siatka()->locate_key(id));
+      Q_EMIT widok->clicked(widok->model()->index(widok->currentIndex().row(), kolumna_ok));
+    }
+    ASSERT_TRUE(t.locate("id", {kit::value(int64_t{40})}));
+    EXPECT_EQ(t.as_text("ok"), "true");
     ASSERT_TRUE(d.lista->siatka()->locate_key(12));
     d.wstaw();
     EXPECT_TRUE(d.ok);

@@ -10,7 +10,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QShowEvent>
 #include <QPushButton>
 
 #include <filesystem>
@@ -410,6 +413,18 @@ TEST_F(PraceFrame, TheProjectButtonShowsForANewWorkWithAProjectAndTheNumberingIs
     Trobota_dlg d(u, c.edycja, c.edycja ? id : 0);
     EXPECT_EQ(d.btn_info->isVisibleTo(&d), c.widoczny);
     if (c.edycja) EXPECT_EQ(d.ed_numerroboty->text(), "PG/1/2026");
+  }
+
+  // An empty date's calendar opens at this month (not at December 1899).
+  {
+    uslugi_prac u;
+    u.opcje = &opcje;
+    Trobota_dlg d(u, false, 0);
+    auto* kal = d.ed_DataRozpoczecia->calendarWidget();
+    QShowEvent pokaz;
+    QCoreApplication::sendEvent(kal, &pokaz);
+    EXPECT_EQ(kal->yearShown(), QDate::currentDate().year());
+    EXPECT_EQ(kal->monthShown(), QDate::currentDate().month());
   }
 
   Torg_autonum_dlg a(opcje);
