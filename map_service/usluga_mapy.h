@@ -211,6 +211,14 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
       std::function<void(usluga_mapy& mapa, int rodzaj, const std::string& teryt, const kit::gis::extent& zakres)>;
   usluga_wlasciciela<pobieranie_osnowy_t>& pobieranie_osnowy() { return m_pobieranie_osnowy; }
 
+  /// The download of the national address register's points, street and square names (the
+  /// words "nra", "ulc", "plc", "bud" of `wybor`) within an extent of the map's system, behind
+  /// the map's "Pobierz numery adresowe, nazwy ulic, placów, osiedli"; the county download
+  /// services serve it (none: the menu has nothing to do).
+  using pobieranie_adresow_t =
+      std::function<void(usluga_mapy& mapa, const std::string& wybor, const std::string& teryt, const kit::gis::extent& zakres)>;
+  usluga_wlasciciela<pobieranie_adresow_t>& pobieranie_adresow() { return m_pobieranie_adresow; }
+
   /// The copy of a web service's feature layer into the project as objects of class `typ`,
   /// behind the layer panel's "Utwórz kopię warstwy"; the layer import serves it (none: such a
   /// layer cannot be copied). True when stored.
@@ -224,6 +232,7 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
 
  private:
   usluga_wlasciciela<pobieranie_osnowy_t> m_pobieranie_osnowy;
+  usluga_wlasciciela<pobieranie_adresow_t> m_pobieranie_adresow;
   usluga_wlasciciela<kopia_warstwy_uslugi_t> m_kopia_warstwy_uslugi;
   usluga_wlasciciela<std::function<void()>> m_test_wzde_arch;
 };

@@ -137,6 +137,7 @@ struct wfs_options {
   bool paging = false;        // pages of page_size features (STARTINDEX and COUNT) until a short page
   int page_size = 500;
   bool bbox_ignored = false;  // every feature of the types at once, not only the view's
+  bool text_fields = false;   // every field a text as the answer gives it (codes keep their leading zeros)
 };
 
 /// A WFS service: one vector sub-layer per feature type, named by the type, filled by GetFeature

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 
+#include <cpl_conv.h>
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -67,7 +70,14 @@ std::atomic<int> g_answer_no{0};
 // A GML answer opened from memory; the buffer and any side file go with it.
 class gml_answer {
  public:
-  explicit gml_answer(const std::string& body) {
+  gml_answer(const std::string& body, bool text_fields) {
+    if (text_fields) {
+      // The reader guesses a field's type from its values: "0201011" would become 201011.
+      const char* was = CPLGetThreadLocalConfigOption("GML_FIELDTYPES", nullptr);
+      m_was = was ? std::optional<std::string>(was) : std::nullopt;
+      m_texts = true;
+      CPLSetThreadLocalConfigOption("GML_FIELDTYPES", "ALWAYS_STRING");
+    }
     m_name = "/vsimem/dira_wfs_" + std::to_string(++g_answer_no) + ".gml";
     VSILFILE* f = VSIFileFromMemBuffer(m_name.c_str(), reinterpret_cast<GByte*>(const_cast<char*>(body.data())),
                                        static_cast<vsi_l_offset>(body.size()), FALSE);
@@ -82,6 +92,7 @@ class gml_answer {
     m_ds.reset();
     VSIUnlink(m_name.c_str());
     VSIUnlink((m_name.substr(0, m_name.size() - 4) + ".gfs").c_str());
+    if (m_texts) CPLSetThreadLocalConfigOption("GML_FIELDTYPES", m_was ? m_was->c_str() : nullptr);
   }
   gml_answer(const gml_answer&) = delete;
   gml_answer& operator=(const gml_answer&) = delete;
@@ -90,6 +101,8 @@ class gml_answer {
  private:
   std::string m_name;
   std::unique_ptr<GDALDataset> m_ds;
+  bool m_texts = false;
+  std::optional<std::string> m_was;
 };
 
 // What identifies a feature across loads: its gml:id, else its geometry.
@@ -250,13 +263,22 @@ bool wfs_service_layer::load_type(size_t i, const extent* box, const std::option
       set_error(why);
       return false;
     }
-    gml_answer answer(r.body);
+    const std::string error_before = detail::gdal_quiet::last();
+    gml_answer answer(r.body, m_options.text_fields);
     if (!answer.ds()) {
       set_error("Usługa WFS nie zwróciła obiektów GML: " + qs(r.body.substr(0, 300)));
       return false;
     }
     int got = 0, added = 0;
     std::vector<std::unique_ptr<shape>> shapes;
+    // A page is taken whole or not at all: an answer cut short is read by the driver up to
+    // the break, and its first features are no page of the service.
+    struct feature_read {
+      std::unique_ptr<shape> s;
+      std::vector<std::pair<int, value>> fields;
+    };
+    std::vector<feature_read> page_shapes;
+    std::unordered_set<std::string> page_keys;
     for (auto* ol : answer.ds()->GetLayers()) {
       int from = detail::epsg_of(ol->GetSpatialRef());
       if (from == 0 && want) from = want->epsg();
@@ -285,16 +307,27 @@ bool wfs_service_layer::load_type(size_t i, const extent* box, const std::option
         shapes.clear();
         detail::shapes_of(f->GetGeometryRef(), shapes);
         if (shapes.empty()) continue;
-        if (!ids.insert(feature_key(*f, *shapes.front())).second) continue;
+        const std::string key = feature_key(*f, *shapes.front());
+        if (ids.count(key) || !page_keys.insert(key).second) continue;
         for (auto& s : shapes) {
           if (bad_vertex(*s)) continue;  // a coordinate that is no place is never drawn
           if (to_layer && (!to_layer->valid() || !to_layer->forward(*s))) continue;
-          shape* a = sub.add_shape(*s, false);
+          feature_read fr{std::move(s), {}};
           for (size_t k = 0; k < index.size(); ++k)
-            if (index[k] >= 0) a->set_field(index[k], detail::value_of(*f, static_cast<int>(k), types[k]));
+            if (index[k] >= 0) fr.fields.emplace_back(index[k], detail::value_of(*f, static_cast<int>(k), types[k]));
+          page_shapes.push_back(std::move(fr));
           ++added;
         }
       }
+    }
+    if (const std::string e = detail::gdal_quiet::last(); e != error_before && !e.empty()) {
+      set_error("Usługa WFS zwróciła uszkodzoną odpowiedź: " + qs(e));
+      return false;
+    }
+    ids.insert(page_keys.begin(), page_keys.end());
+    for (auto& fr : page_shapes) {
+      shape* a = sub.add_shape(*fr.s, false);
+      for (auto& [k, v] : fr.fields) a->set_field(k, v);
     }
     // the last page is a short one; a page of nothing new means the server does not page
     if (!m_options.paging || got < m_options.page_size || added == 0) break;

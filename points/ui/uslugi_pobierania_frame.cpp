@@ -38,6 +38,7 @@
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "points/adresy_emuia.h"
 #include "points/opcje_wpisy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
@@ -147,6 +148,9 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   // A tool bar: what does not fit goes behind its arrow, so the tab never widens the window.
   auto* panel = new QToolBar(prawy);
   panel->setObjectName("Panel1");
+  Panel1 = panel;
+  // A double click on the panel shows the address register's layers for the main map's view.
+  panel->installEventFilter(this);
   btn_zaz = przycisk(panel, "btn_zaz", "Zaznaczanie", "Zaznaczanie");
   btn_zaz_rect = przycisk(panel, "btn_zaz_rect", QString::fromUtf8("Prostokąt"), QString::fromUtf8("Zaznaczanie prostokątem"));
   btn_zaz_ell = przycisk(panel, "btn_zaz_ell", QString::fromUtf8("Okrąg"), QString::fromUtf8("Zaznaczanie okręgiem"));
@@ -503,6 +507,85 @@ void Tpkt_wms_frame::import_wfs(tryb_importu tryb) {
   powiadom(std::string("Import zakończony"));
 }
 
+bool Tpkt_wms_frame::eventFilter(QObject* o, QEvent* e) {
+  if (o == Panel1 && e->type() == QEvent::MouseButtonDblClick) {
+    if (auto* m = mapa_glowna()) {
+      const gis::extent v = m->widok();
+      pobierz_pkt_adr({}, {}, v.xmin, v.ymin, v.xmax, v.ymax);
+    }
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+bool Tpkt_wms_frame::pobierz_pkt_adr(const std::string& wybor, const std::string&, double xmin, double ymin,
+                                     double xmax, double ymax) {
+  auto* glowna = mapa_glowna();
+  const std::optional<gis::coord_system> uklad = glowna ? glowna->uklad() : std::nullopt;
+  const auto u2180 = gis::coord_system::by_epsg(2180);
+  gis::extent e{xmin, ymin, xmax, ymax};
+  if (uklad && u2180 && uklad->epsg() != 2180) {
+    const gis::transformer t(*uklad, *u2180);
+    const auto a = t.valid() ? t.forward(gis::point{xmin, ymin}) : std::nullopt;
+    const auto b = t.valid() ? t.forward(gis::point{xmax, ymax}) : std::nullopt;
+    if (a && b) e = {std::min(a->x, b->x), std::min(a->y, b->y), std::max(a->x, b->x), std::max(a->y, b->y)};
+  }
+  GIS_ControlAttributes1->show_shape(nullptr);
+  legenda->detach();
+  gis->scene().close();
+  gis->set_coord_system(2180);
+  std::vector<gis::wfs_service_layer*> wfs;
+  std::vector<gis::layer*> warstwy;
+  for (auto& l : warstwy_emuia(emuia_adres)) {
+    auto* w = l.get();
+    if (!gis->scene().add(std::move(l))) continue;
+    wfs.push_back(w);
+    warstwy.push_back(w);
+  }
+  dodaj_warstwy_robocze();
+  gis->set_visible_extent(e);
+  const wybor_adresow wyb = wybor_adresow::z_tekstu(wybor);
+  QString blad;
+  wynik_adresow w;
+  {
+    klepsydra k;
+    blad = wczytaj_warstwy_emuia(wfs, e);
+    if (m_db) {
+      zadanie_adresow z;
+      z.wybor = wyb;
+      z.uklad = uklad;
+      z.budynki = glowna ? dynamic_cast<gis::vector_layer*>(glowna->warstwa(u"EGB_Budynek")) : nullptr;
+      z.lokalnie = session().lokalnie;
+      w = zapisz_adresy(*m_db, warstwy, z);
+    }
+  }
+  pokaz_legende();
+  legenda->show();
+  gis->invalidate_whole_map();
+  if (glowna && m_db) {
+    const std::pair<bool, std::string_view> typy[] = {
+        {wyb.nra, typ_punktow_adresowych}, {wyb.ulc, typ_nazw_ulic}, {wyb.plc, typ_nazw_placow}};
+    bool odswiez = false;
+    for (auto [tak, typ] : typy)
+      if (tak) {
+        glowna->refresh_layer(typ, 0);
+        odswiez = true;
+      }
+    if (odswiez) {
+      glowna->wczytaj_styl("Dira");
+      glowna->przerysuj();
+    }
+  }
+  if (!blad.isEmpty())
+    informacja(QString::fromUtf8("Nie udało się pobrać danych adresowych z usługi krajowej integracji numeracji "
+                                 "adresowej.\n") +
+               blad);
+  if (!w.blad.isEmpty())
+    informacja(QString::fromUtf8("Nie udało się zapisać danych adresowych w projekcie; projekt nie został zmieniony.\n") +
+               w.blad);
+  return false;
+}
+
 void Tpkt_wms_frame::ustaw_tool(narzedzie n) {
   gis_tool = n;
   if (auto* d = dynamic_cast<gis::vector_layer*>(gis->scene().get(warstwa_draw))) {
@@ -683,6 +766,10 @@ Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
   }
   auto* glowna = ramki.znajdz<usluga_mapy>("fgis");
   if (!glowna) return f;
+  glowna->pobieranie_adresow().zarejestruj(
+      f, [f](usluga_mapy&, const std::string& wybor, const std::string& teryt, const kit::gis::extent& e) {
+        f->pobierz_pkt_adr(wybor, teryt, e.xmin, e.ymin, e.xmax, e.ymax);
+      });
   // The frame serves the map's "Pobierz punkty osnowy" for as long as it lives.
   glowna->pobieranie_osnowy().zarejestruj(f, [&ramki, f](usluga_mapy& mapa, int rodzaj, const std::string& teryt,
                                                          const kit::gis::extent& e) {

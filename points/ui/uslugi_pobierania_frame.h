@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QToolBar;
 class QToolButton;
 
 namespace kit::db {
@@ -67,6 +68,13 @@ class Tpkt_wms_frame : public QWidget {
   wynik_osnowy pobierz_osnowe(int tryb, const std::string& teryt, double xmin, double ymin, double xmax, double ymax,
                               const std::optional<kit::gis::coord_system>& uklad);
 
+  /// The national address register for a rectangle of the main map's system: its three layers
+  /// shown on this map (in EPSG 2180, in place of what it showed) and the features the words of
+  /// `wybor` ("nra", "ulc", "plc", "bud") name stored in the project; an empty choice only shows
+  /// them. A service that does not answer and a project that cannot be written are told. The
+  /// TERYT code is not used. Always false.
+  bool pobierz_pkt_adr(const std::string& wybor, const std::string& teryt, double xmin, double ymin, double xmax,
+                       double ymax);
   /// "Otwórz usługę" (and a double click on the grid): the current service with the feature
   /// types chosen, in place of the one open before.
   void btn_drukClick();
@@ -116,6 +124,7 @@ class Tpkt_wms_frame : public QWidget {
   QAction* mnu_imp_zakres = nullptr;
   QCheckBox* cx_str = nullptr;
   QLabel* btn_dodi_xy = nullptr;
+  QToolBar* Panel1 = nullptr;
   /// The polygon last clicked on the main map when the service was opened, in this map's system.
   std::unique_ptr<kit::gis::shape> shp_zakres;
 
@@ -133,6 +142,9 @@ class Tpkt_wms_frame : public QWidget {
   std::function<bool(Tpkt_wmsf_imp_dlg&)> wykonaj_mapowanie;
   /// The frames of the window (the main map, the points tab, the parcel list).
   rejestr_ramek* ramki = nullptr;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void dodaj_warstwy_robocze();

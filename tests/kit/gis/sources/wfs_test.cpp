@@ -40,6 +40,15 @@ class wfs_server : public ::testing::Test {
       if (type == "ms:brak") {
         res.status = 400;
         res.set_content(fixture("exception.xml"), "text/xml");
+      } else if (type == "ms:ucieta") {
+        res.set_content(fixture("osnowa_all.xml").substr(0, 900), "text/xml");  // cut off mid-answer
+      } else if (type == "ms:kody") {
+        res.set_content(
+            R"(<wfs:FeatureCollection xmlns:wfs="http://www.opengis.net/wfs/2.0" xmlns:gml="http://www.opengis.net/gml/3.2" )"
+            R"(xmlns:ms="http://mapserver.gis.umn.edu/mapserver"><wfs:member><ms:kody gml:id="kody.1"><ms:msGeometry>)"
+            R"(<gml:Point gml:id="kody.1.1" srsName="urn:ogc:def:crs:EPSG::2180"><gml:pos>483432.20 636640.47</gml:pos>)"
+            R"(</gml:Point></ms:msGeometry><ms:tery>0201011</ms:tery></ms:kody></wfs:member></wfs:FeatureCollection>)",
+            "text/xml");
       } else if (type == "ms:blad") {
         res.status = 500;
         res.set_content("Internal Server Error", "text/plain");
@@ -232,6 +241,24 @@ TEST_F(wfs_server, failures_leave_an_empty_layer_with_the_reason) {
   QPainter p(&img);
   m.render(p, QRect(0, 0, 50, 50), extent{636600, 483400, 636800, 483600}, 96);
   EXPECT_FALSE(l->last_error().isEmpty());
+}
+
+TEST_F(wfs_server, a_page_cut_short_gives_nothing_and_codes_may_stay_texts) {
+  auto l = wfs_layer(url("/wfs"), "ms:ucieta");
+  EXPECT_FALSE(l->load({636600, 483400, 636800, 483600}, coord_system::by_epsg(2180)));
+  EXPECT_TRUE(l->last_error().contains("uszkodzon")) << l->last_error().toStdString();
+  EXPECT_EQ(sub(*l, 0)->count(), 0u);
+  // The reader guesses the field's type; a code keeps its leading zero only as a text.
+  const std::pair<bool, const char*> przypadki[] = {{false, "201011"}, {true, "0201011"}};
+  for (auto [teksty, wartosc] : przypadki) {
+    SCOPED_TRACE(teksty);
+    auto k = wfs_layer(url("/wfs"), "ms:kody", {.text_fields = teksty});
+    ASSERT_TRUE(k->load({636600, 483400, 636800, 483600}, coord_system::by_epsg(2180))) << k->last_error().toStdString();
+    ASSERT_EQ(sub(*k, 0)->count(), 1u);
+    std::string v;
+    sub(*k, 0)->for_each([&v](const shape& s) { v = kit::to_text(s.get_field("tery")); });
+    EXPECT_EQ(v, wartosc);
+  }
 }
 
 }  // namespace
