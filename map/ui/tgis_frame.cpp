@@ -21,6 +21,7 @@
 #include "map/cofnij_lista.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/edycja_mapy.h"
+#include "map/ui/emuia_dlg.h"
 #include "map/ui/menu_stylow.h"
 #include "map/ui/narzedzia_klikniec.h"
 #include "map/ui/narzedzia_nawigacji.h"
@@ -90,6 +91,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   l->addWidget(stan);
   dodaj_panel_warstw(*this);
   dodaj_warstwe_osob(*this);
+  dodaj_pobieranie_adresow(*this);
 }
 
 void Tgis_frame::zbuduj_paski() {
