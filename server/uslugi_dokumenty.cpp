@@ -116,15 +116,20 @@ call_result dokument1(request_ctx& ctx, store& s) {
   auto r = s.new_record(tabela);
   if (!kit::db::from_json(ctx.body, r)) return odmowa(400, "Bad Request");
   r.v[static_cast<size_t>(r.index_of("Dok"))] = std::monostate{};  // content only through "blob"
+  const bool lista_uslug = kit::json::same_name(kit::to_text(r["Typ"]), typ_listy_uslug);
+  if (lista_uslug && !admin(ctx)) return odmowa(403, "Forbidden");
   if (ctx.id <= 0) {
     r.id = 0;
-    r["User"] = ctx.user_id;
+    // The shared list is everyone's, whoever of the administrators writes it.
+    r["User"] = lista_uslug ? konto_wspolne : ctx.user_id;
     const int64_t id = s.add(tabela, r);
     return id > 0 ? call_result{200, std::to_string(id)} : odmowa(500, "Not Stored");
   }
-  const auto stary = s.retrieve(tabela, ctx.id, "ID,User");
+  const auto stary = s.retrieve(tabela, ctx.id, "ID,User,Typ");
   if (!stary) return odmowa(404, "Not Found");
   if (!admin(ctx) && user_rekordu(*stary) != ctx.user_id) return odmowa(403, "Forbidden");
+  // An entry of the list is not taken out of it by another kind either.
+  if (!admin(ctx) && kit::json::same_name(kit::to_text((*stary)["Typ"]), typ_listy_uslug)) return odmowa(403, "Forbidden");
   r.id = ctx.id;
   r["User"] = user_rekordu(*stary);
   return s.update(tabela, r, "Nazwa,Typ,Data,Data_mod,Dane,Grupa,Data_dok,Link,minVer,Visible,NazwaPliku,Active")

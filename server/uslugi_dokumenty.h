@@ -19,13 +19,19 @@
 //   that large contents never sit in memory. 413 with msg_limit_konta when the owner's
 //   documents and their versions would pass the account's limit.
 // DELETE of "dokument1" and "blob", and the versions of contents: uslugi_szablonow.h.
+// Documents of the kind "wfs" are the shared list of download services every account reads:
+// only administrators add, change or delete them, and they are kept by the shared account.
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "kit/db/server.h"
 
 namespace dira {
+
+/// The kind of the shared download-service list.
+inline constexpr std::string_view typ_listy_uslug = "wfs";
 
 /// The longest document content "blob" takes.
 inline constexpr size_t max_dokument = size_t{256} << 20;

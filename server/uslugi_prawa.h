@@ -10,7 +10,8 @@
 //   account that also gets the map's diagnostic texts in the window's caption.
 //   "szablony_wspolne": the session may keep the shared letter templates (the server's
 //   administrator right); "administracja": the same right, for the program's administration
-//   menus.
+//   menus; "lista_uslug": the session may write the shared list of download services (the
+//   same right; the server refuses the others, uslugi_dokumenty.h).
 
 #include <cstdint>
 #include <string_view>

@@ -11,6 +11,7 @@
 #include "kit/json/iso8601.h"
 #include "server/konta.h"
 #include "server/odpowiedzi.h"
+#include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
 
 namespace dira {
@@ -31,9 +32,11 @@ bool widzi(store& s, const request_ctx& ctx, int64_t user) {
 
 /// The owner of the record for a change: nullopt with the refusal when it may not be changed.
 std::optional<call_result> odmowa_zmiany(store& s, const request_ctx& ctx) {
-  const auto r = s.retrieve(dokumenty, ctx.id, "ID,User");
+  const auto r = s.retrieve(dokumenty, ctx.id, "ID,User,Typ");
   if (!r) return odmowa(404, "Not Found");
   if (!admin(ctx) && user_rekordu(*r) != ctx.user_id) return odmowa(403, "Forbidden");
+  // The shared download-service list: administrators only, also for an entry of one's own.
+  if (!admin(ctx) && kit::json::same_name(kit::to_text((*r)["Typ"]), typ_listy_uslug)) return odmowa(403, "Forbidden");
   return std::nullopt;
 }
 

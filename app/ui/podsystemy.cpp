@@ -8,6 +8,7 @@
 #include "app/import_gml.h"
 #include "app/informacje_projektu.h"
 #include "app/pisownia.h"
+#include "app/ustawienia.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/opisy_mapy_menu.h"
 #include "app/ui/polecenia_naprawy.h"
@@ -37,6 +38,7 @@
 #include "model/rekordy.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/punkty_ramki.h"
+#include "points/ui/uslugi_pobierania_frame.h"
 #include "topology/ui/polecenia_topologii.h"
 #include "price_register/ui/panele_rejestru_cen.h"
 #include "registers/ui/arch_obj_frame.h"
@@ -103,6 +105,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
       f->zaladowano = std::move(zmieniono);
       return static_cast<QWidget*>(f);
     };
+  ustaw_adresy_pobierania(plik_ustawien_programu(dir_prog));
   // The reduced configuration has no "Punkty" tab: the frame then finds no place.
   dodaj_ramke_punktow(ramki, {.dir_user = okno.dir_user(),
                               .okno = &okno,

@@ -1,6 +1,9 @@
 #include "points/ui/uslugi_pobierania_frame.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
 #include <charconv>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "common/katalogi.h"
 #include "common/mem_json.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
@@ -28,6 +32,8 @@
 #include "kit/gis/topology.h"
 #include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/io/ini.h"
+#include "kit/net/http.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
@@ -39,6 +45,7 @@
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "points/adresy_emuia.h"
+#include "points/katalog_uslug.h"
 #include "points/opcje_wpisy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
@@ -113,14 +120,25 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   auto* lewy = new QWidget(podzial);
   auto* l = new QVBoxLayout(lewy);
   l->setContentsMargins(2, 2, 2, 2);
-  auto* przyciski = new QHBoxLayout;
-  btn_druk = new QPushButton(QString::fromUtf8("Otwórz usługę"), lewy);
+  pnl2 = new QWidget(lewy);
+  pnl2->setObjectName("pnl2");
+  pnl2->installEventFilter(this);
+  auto* przyciski = new QHBoxLayout(pnl2);
+  przyciski->setContentsMargins(0, 0, 0, 0);
+  btn_druk = new QPushButton(QString::fromUtf8("Otwórz usługę"), pnl2);
   btn_druk->setObjectName("btn_druk");
-  btn_close = new QPushButton(QString::fromUtf8("Zamknij usługę"), lewy);
+  btn_close = new QPushButton(QString::fromUtf8("Zamknij usługę"), pnl2);
   btn_close->setObjectName("btn_close");
+  btn_ref = przycisk(pnl2, "btn_ref", QString::fromUtf8("Odśwież z katalogu"), QString::fromUtf8("Dodaj adres usługi"));
+  btn_del_all = przycisk(pnl2, "btn_del_all", QString::fromUtf8("Usuń wszystko"), QString::fromUtf8("Usuń wszystko"));
+  // Shown to the accounts the server lets write the shared list (init).
+  btn_ref->hide();
+  btn_del_all->hide();
   przyciski->addWidget(btn_druk);
   przyciski->addWidget(btn_close);
-  l->addLayout(przyciski);
+  przyciski->addWidget(btn_ref);
+  przyciski->addWidget(btn_del_all);
+  l->addWidget(pnl2);
   view = new kit::ui::grid_view(lewy);
   view->setObjectName("view");
   view->set_model(m_model.get());
@@ -230,6 +248,12 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   connect(btn_druk, &QPushButton::clicked, this, &Tpkt_wms_frame::btn_drukClick);
   connect(view->view(), &QTableView::doubleClicked, this, &Tpkt_wms_frame::btn_drukClick);
   connect(btn_close, &QPushButton::clicked, this, &Tpkt_wms_frame::btn_closeClick);
+  connect(btn_ref, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_refClick);
+  connect(btn_del_all, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_del_allClick);
+  strona_katalogu = [](std::string_view temat) {
+    const auto r = kit::net::get(adres_tematu(katalog_uslug_adres, temat), std::chrono::seconds(30));
+    return r.ok() && r.status == 200 ? r.body : std::string();
+  };
   connect(btn_zoom_all, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_zoom_allClick);
   connect(btn_zaz, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::zaznaczanie); });
   connect(btn_zaz_rect, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::prostokat); });
@@ -260,6 +284,9 @@ void Tpkt_wms_frame::init(kit::db::store* db) {
   m_db = db;
   shp_zakres.reset();
   cx_str->setChecked(opcje_sesji().czytaj(opc::pkt_wfs));
+  const bool admin = lista_uslug_dozwolona(session().db_srv);
+  btn_ref->setVisible(admin);
+  btn_del_all->setVisible(admin);
   if (m_db) zaladuj();
 }
 
@@ -507,7 +534,60 @@ void Tpkt_wms_frame::import_wfs(tryb_importu tryb) {
   powiadom(std::string("Import zakończony"));
 }
 
+void Tpkt_wms_frame::btn_refClick() {
+  QWidget* okno = window();
+  const QString tytul = okno->windowTitle();
+  wynik_katalogu w;
+  {
+    klepsydra k;
+    zadanie_katalogu z;
+    z.srv = session().db_srv;
+    z.strona = strona_katalogu;
+    z.zaladuj = [this] {
+      tt.close();
+      zaladuj();
+    };
+    z.main_user_id = session().main_user_id;
+    z.prg_host = prg_adres;
+    z.postep = [okno](std::string_view temat, int n) {
+      okno->setWindowTitle(QString("Temat: %1 (%2)").arg(QString::fromUtf8(temat.data(), qsizetype(temat.size()))).arg(n));
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    w = odswiez_katalog(tt, z);
+  }
+  okno->setWindowTitle(tytul);
+  if (!w.bledy.empty()) powiadom(komunikat(w.bledy.front()));
+  const std::filesystem::path csv = std::filesystem::path(dir_user) / "wfs.csv";
+  if (!zapisz_liste_csv(tt, csv)) powiadom("Nie udało się zapisać pliku " + csv.string());
+  QString t = QString::fromUtf8("Lista usług pobierania: dodano %1, zmieniono %2.").arg(w.dodane).arg(w.zmienione);
+  for (const auto& temat : w.niedostepne)
+    t += QString::fromUtf8("\nNie udało się odczytać katalogu usług dla tematu %1.").arg(QString::fromStdString(temat));
+  informacja(t);
+}
+
+void Tpkt_wms_frame::btn_del_allClick() {
+  if (!pytanie(QString::fromUtf8("Na pewno usunąc wszystkie?"))) return;
+  std::vector<blad_serwera> b;
+  {
+    klepsydra k;
+    b = usun_wszystkie_uslugi(session().db_srv, tt);
+  }
+  if (!b.empty()) powiadom(komunikat(b.front()));
+  tt.close();
+  zaladuj();
+}
+
+void Tpkt_wms_frame::pnl2DblClick() {
+  const std::filesystem::path csv = std::filesystem::path(dir_user) / "wfs_old.csv";
+  if (!zapisz_liste_csv(tt, csv)) powiadom("Nie udało się zapisać pliku " + csv.string());
+  window()->setWindowTitle(QString::number(gis->coord_system_epsg()));
+}
+
 bool Tpkt_wms_frame::eventFilter(QObject* o, QEvent* e) {
+  if (o == pnl2 && e->type() == QEvent::MouseButtonDblClick) {
+    pnl2DblClick();
+    return true;
+  }
   if (o == Panel1 && e->type() == QEvent::MouseButtonDblClick) {
     if (auto* m = mapa_glowna()) {
       const gis::extent v = m->widok();
@@ -744,6 +824,18 @@ wynik_osnowy Tpkt_wms_frame::pobierz_osnowe(int tryb, const std::string& teryt, 
   z.uklad = uklad;
   z.lokalnie = session().lokalnie;
   return dira::pobierz_osnowe(*m_db, tt, z);
+}
+
+void ustaw_adresy_pobierania(const std::filesystem::path& dirak5_ini) {
+  const auto ini = kit::io::ini_file::load(dirak5_ini);
+  const std::pair<const char*, std::string*> hosty[] = {
+      {"emuia", &emuia_adres}, {"katalog", &katalog_uslug_adres}, {"prg", &prg_adres}};
+  for (auto [klucz, adres] : hosty) {
+    std::string a = ini.read("Pobieranie", klucz);
+    if (!a.starts_with("https://") && !a.starts_with("http://")) continue;
+    while (!a.empty() && a.back() == '/') a.pop_back();
+    *adres = a;
+  }
 }
 
 Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {

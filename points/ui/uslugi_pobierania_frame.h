@@ -8,6 +8,7 @@
 // control points stored as survey points.
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,16 @@ class Tpkt_wms_frame : public QWidget {
   /// TERYT code is not used. Always false.
   bool pobierz_pkt_adr(const std::string& wybor, const std::string& teryt, double xmin, double ymin, double xmax,
                        double ymax);
+  /// "Dodaj adres usługi": the shared list refreshed from the national catalogue (the themes of
+  /// the county services and the boundary register), the window's caption showing the links as
+  /// they come; "wfs.csv" of the per-user folder gets the list. Only for an account the server
+  /// lets write the list.
+  void btn_refClick();
+  /// "Usuń wszystko": every entry of the list deleted, after a question.
+  void btn_del_allClick();
+  /// A double click on the list's buttons: "wfs_old.csv" of the per-user folder gets the list,
+  /// the window's caption the EPSG code of this map's system.
+  void pnl2DblClick();
   /// "Otwórz usługę" (and a double click on the grid): the current service with the feature
   /// types chosen, in place of the one open before.
   void btn_drukClick();
@@ -108,6 +119,11 @@ class Tpkt_wms_frame : public QWidget {
   QProgressBar* pb1 = nullptr;
   QPushButton* btn_druk = nullptr;
   QPushButton* btn_close = nullptr;
+  QToolButton* btn_ref = nullptr;
+  QToolButton* btn_del_all = nullptr;
+  QWidget* pnl2 = nullptr;
+  /// The catalogue page of a theme ("" when it could not be read); a test replaces it.
+  std::function<std::string(std::string_view temat)> strona_katalogu;
   QToolButton* btn_podklad = nullptr;
   QToolButton* btn_import = nullptr;
   QToolButton* btn_info = nullptr;
@@ -167,6 +183,11 @@ class Tpkt_wms_frame : public QWidget {
   kit::db::store* m_db = nullptr;
   std::unique_ptr<kit::ui::table_model> m_model;
 };
+
+/// The hosts of the download services from the program's settings file (dirak5.ini
+/// [Pobieranie]: emuia the address register's WFS, katalog the national catalogue of services,
+/// prg the boundary register's WFS); an address that is no http(s) one keeps the default.
+void ustaw_adresy_pobierania(const std::filesystem::path& dirak5_ini);
 
 /// Declares the tab "Usługi pobierania" ("tab_wfs"), registers "fwfs" in it and makes it the engine of the main map's control-point
 /// download (the map and the points tab refreshed after it); nullptr when the window has no
