@@ -6,6 +6,7 @@
 
 #include "app/opcje_wpisy.h"
 #include "app/projekt.h"
+#include "app/rysunki_planu.h"
 #include "app/ustawienia.h"
 #include "common/katalogi.h"
 #include "common/session.h"
@@ -79,6 +80,9 @@ wynik_importu po_imporcie(projekt& p, const zadanie_importu& zadanie, wynik_impo
   }
   opcje_sesji().ustaw(opc::rcw, zadanie.rcw);
   if (ui.po_imporcie) ui.po_imporcie();
+  if (ui.po_imporcie_planu && wynik.id_last >= wynik.id_first && wynik.id_last > 0 &&
+      plan_w_zakresie(*p.Database(), wynik.id_first, wynik.id_last))
+    ui.po_imporcie_planu(wynik.id_first, wynik.id_last);
   return wynik;
 }
 

@@ -77,6 +77,8 @@ class udostepniony_projekt {
 struct interfejs_importu {
   std::function<bool(const std::string& pytanie)> potwierdz;  ///< Yes/No
   std::function<void()> po_imporcie;                           ///< map, styles, init_framy
+  /// After po_imporcie, with the row ids the import added: a spatial plan's drawings fetched.
+  std::function<void(int64_t id_first, int64_t id_last)> po_imporcie_planu;
 };
 
 /// Why the price-register objects were not all brought into PL-1992 after an import.

@@ -70,4 +70,10 @@ inline constexpr wpis_opcji<bool> www_auto_4{"www_auto_4_{}", serwer, false};
 /// The tab's panel of downloads and the KW list shown.
 inline constexpr wpis_opcji<bool> www_pdf{"www_pdf{}", serwer, false};
 
+// --- spatial-plan drawings ---
+/// 1 once drawings of a plan were fetched into the project (the menu "PZP" then serves it).
+inline constexpr wpis_opcji<int> mpzp{"mpzp", projekt, 0};
+/// The folder the drawings are downloaded to ("" the common documents' "mpzp").
+inline constexpr wpis_opcji<std::string_view> mpzp_dir{"mpzp_dir", serwer, ""};
+
 }  // namespace dira::opc

@@ -22,6 +22,7 @@
 #include "app/ui/opcje_dlg.h"
 #include "app/ui/otworz_gml.h"
 #include "app/ui/o_programie_dlg.h"
+#include "app/ui/mpzp_ui.h"
 #include "app/ui/tmainfrm.h"
 #include "app/uklad_okien.h"
 #include "app/ui/zmiana_hasla_dlg.h"
@@ -131,6 +132,7 @@ void dodaj_import_gml(Tmainfrm& okno, QMenu* plik) {
           mapa_po_imporcie(okno.fgis(), okno.proj().Database(), false);
           okno.init_framy();
         };
+        ui.po_imporcie_planu = [&okno](int64_t a, int64_t b) { pobierz_mpzp(okno, false, a, b); };
         kroki_importu_plikow k;
         k.importuj = [&](const std::filesystem::path& p) { importuj_plik_gml(okno, p, ui); };
         k.dostepny = [&okno](const std::filesystem::path& p) {

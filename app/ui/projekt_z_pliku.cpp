@@ -11,6 +11,7 @@
 #include "app/ostatnie_pliki.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/otworz_gml.h"
+#include "app/ui/mpzp_ui.h"
 #include "app/ui/tmainfrm.h"
 #include "app/wiersz_polecen.h"
 #include "app/wsad.h"
@@ -43,6 +44,7 @@ interfejs_importu interfejs(Tmainfrm& okno) {
     mapa_po_imporcie(okno.fgis(), okno.proj().Database(), false);
     okno.init_framy();
   };
+  ui.po_imporcie_planu = [&okno](int64_t a, int64_t b) { pobierz_mpzp(okno, false, a, b); };
   return ui;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/informacje_projektu.h"
+#include "app/ui/mpzp_ui.h"
 #include "app/opcje_wpisy.h"
 #include "app/pisownia.h"
 #include "app/powiaty.h"
@@ -163,6 +164,7 @@ void Tmainfrm::zbuduj_menu() {
   widok->addSeparator();
   dodaj_polecenia_widoku(*this, widok);
   dodaj_widok_mapy_www(*this, widok);
+  dodaj_menu_mpzp(*this, menuBar());
   dodaj_menu_powloki(*this, menuBar());
   m_pasek = new pasek_postepu(menuBar());
   menuBar()->setCornerWidget(m_pasek);
@@ -213,6 +215,9 @@ wynik_otwarcia Tmainfrm::otworz_projekt(const std::filesystem::path& plik, bool 
 
 void Tmainfrm::po_otwarciu() {
   if (!m_projekt->serwer()) last_db_name = m_projekt->plik().string();  // a served project is no file
+  // A project holding a plan offers its menu.
+  if (auto* m = menuBar()->findChild<QMenu*>("mnu_mpzp"))
+    m->menuAction()->setVisible(!session().wersja_rcn && opcje_sesji().czytaj(opc::mpzp) != 0);
   if (auto* d = panel("pnl_map")) d->setWindowTitle(q(tytul_panelu_mapy(*m_projekt)));
   if (!tryb_wsadowy()) zaladuj_informacje_usera();
 }

@@ -96,6 +96,8 @@ void dodaj_pobieranie_adresow(Tgis_frame& f) {
   auto* a = panel->pop_layer->addAction(QString::fromUtf8("Pobierz numery adresowe, nazwy ulic, placów, osiedli"));
   a->setObjectName("mnu_layer_add_emuia");
   QObject::connect(a, &QAction::triggered, &f, [&f] { mnu_layer_add_emuiaClick(f); });
+  // Only a map the download serves offers it (the main map, not an atlas sheet's).
+  QObject::connect(panel->pop_layer, &QMenu::aboutToShow, a, [&f, a] { a->setVisible(static_cast<bool>(f.pobieranie_adresow())); });
 }
 
 }  // namespace dira

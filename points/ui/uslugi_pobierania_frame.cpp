@@ -284,7 +284,8 @@ void Tpkt_wms_frame::init(kit::db::store* db) {
   m_db = db;
   shp_zakres.reset();
   cx_str->setChecked(opcje_sesji().czytaj(opc::pkt_wfs));
-  const bool admin = lista_uslug_dozwolona(session().db_srv);
+  // Asked of the server while a project is open (the tab's list is read then too).
+  const bool admin = m_db && lista_uslug_dozwolona(session().db_srv);
   btn_ref->setVisible(admin);
   btn_del_all->setVisible(admin);
   if (m_db) zaladuj();

@@ -167,6 +167,7 @@ TEST_F(TabUslug, the_list_buttons_are_the_administrators) {
   f->btn_del_allClick();
   EXPECT_EQ(f->tt.record_count(), 0);
   EXPECT_TRUE(toasty.empty()) << toasty.front();
+  session().db_srv = nullptr;  // the clients go with the test
 }
 
 }  // namespace
