@@ -3,11 +3,11 @@
 #include <fstream>
 #include <map>
 
-#include "common/json_attr.h"
 #include "common/pobieranie.h"
 #include "kit/json/doc.h"
 #include "kit/net/http.h"
 #include "kit/utf8.h"
+#include "model/plan_rekordy.h"
 
 namespace dira {
 
@@ -43,7 +43,7 @@ std::vector<rysunek_planu> rysunki_planu(kit::db::store& db, int64_t id_first, i
   if (!r) return w;
   for (const auto& row : r->rows) {
     const auto d = kit::json::doc::parse(kit::to_text(row[1]));
-    std::string lacze = json_txt("lacze", d ? &*d : nullptr);
+    std::string lacze = czytaj_rysunek_planu(d ? &*d : nullptr).lacze;
     if (lacze.empty()) continue;
     w.push_back({std::get<int64_t>(row[0]), std::move(lacze)});
   }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/geometria_plaska.h"
 #include "common/json_attr.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
@@ -21,12 +22,12 @@ std::string emuia_adres = "https://mapy.geoportal.gov.pl";
 namespace {
 
 constexpr double pi = std::numbers::pi;
+// The members of the label objects that a rerun compares: the service's field names.
+constexpr std::string_view pole_nazwa = "nazwa", pole_miejscowosc = "miejscowosc";
 constexpr double znacznik = 1e20;
 
 // Two positions are one point when they agree to the centimetre.
-bool pkt_rowne(gis::point a, gis::point b) {
-  return std::round(a.x * 100) == std::round(b.x * 100) && std::round(a.y * 100) == std::round(b.y * 100);
-}
+bool rowne(gis::point a, gis::point b) { return pkt_rowne(a.x, a.y, b.x, b.y); }
 
 double odleglosc_od_odcinka(gis::point p, gis::point a, gis::point b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -131,11 +132,11 @@ struct stan_projektu {
       const auto x = tablica_obj(o, "X"), y = tablica_obj(o, "Y");
       if (x.size() < 3 || y.size() < 3) continue;
       const auto d = kit::json::doc::parse(kit::to_text(r[0]));
-      ulice.emplace(json_txt("nazwa", d ? &*d : nullptr), gis::point{y[2], x[2]});
+      ulice.emplace(json_txt(pole_nazwa, d ? &*d : nullptr), gis::point{y[2], x[2]});
     }
     for (const auto& r : p->rows) {
       const auto d = kit::json::doc::parse(kit::to_text(r[0]));
-      place.emplace(json_txt("nazwa", d ? &*d : nullptr), json_txt("miejscowosc", d ? &*d : nullptr));
+      place.emplace(json_txt(pole_nazwa, d ? &*d : nullptr), json_txt(pole_miejscowosc, d ? &*d : nullptr));
     }
     return true;
   }
@@ -214,7 +215,7 @@ bool nazwy_placow(zapis& zp, stan_projektu& st, gis::layer* plc, wynik_adresow& 
       if (!ok || s.point_count() == 0) return;
       const auto p = zp.do_mapy(s.point_on_shape());
       if (!p) return;
-      const std::string nazwa = pole(s, "nazwa"), miejscowosc = pole(s, "miejscowosc");
+      const std::string nazwa = pole(s, pole_nazwa), miejscowosc = pole(s, pole_miejscowosc);
       // One name a town: the same name in another town is another square.
       if (!st.place.emplace(nazwa, miejscowosc).second) return;
       if (!zp.dodaj(typ_nazw_placow, {}, atrybuty(s, {"miejscowosc", "nazwa", "teryt", "simc", "ulic"}), *p, 0, nazwa)) {
@@ -272,7 +273,7 @@ kat_w_budynku kat_sciany(gis::vector_layer* budynki, gis::point p) {
       const double granica = dmin + 1.8;
       for (int i = 0; i + 1 < n; ++i) {
         const gis::point a = b->get_point(0, i), c = b->get_point(0, i + 1);
-        if (odleglosc_od_odcinka(p, a, c) >= granica || pkt_rowne(a, a1) || pkt_rowne(c, a2)) continue;
+        if (odleglosc_od_odcinka(p, a, c) >= granica || rowne(a, a1) || rowne(c, a2)) continue;
         if (const double d = std::hypot(c.x - a.x, c.y - a.y); d > dl) {
           dl = d;
           a1 = a;

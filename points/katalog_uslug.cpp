@@ -8,6 +8,7 @@
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
 #include "model/srv_rekordy.h"
+#include "points/uslugi_pobierania.h"
 
 namespace dira {
 
@@ -16,32 +17,7 @@ std::string prg_adres = "https://mapy.geoportal.gov.pl";
 
 namespace {
 
-constexpr std::string_view klucz_prg_listy = "PRG";
-
-std::string przytnij(std::string s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-void dopisz_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+std::string przytnij(std::string_view s) { return std::string(kit::trim(s, " \t\r\n")); }
 
 }  // namespace
 
@@ -87,7 +63,7 @@ std::string dekoduj_encje(std::string_view s) {
       out += '&';
       continue;
     }
-    dopisz_utf8(out, c);
+    kit::utf8_append(out, static_cast<char32_t>(c));
     i = e;
   }
   return out;
@@ -95,7 +71,7 @@ std::string dekoduj_encje(std::string_view s) {
 
 std::vector<wpis_katalogu> czytaj_katalog(std::string_view html, std::string_view temat) {
   std::vector<wpis_katalogu> w;
-  std::string t = przytnij(std::string(html));
+  std::string t = przytnij(html);
   const auto komorka = [&t] { return przytnij(dekoduj_encje(wytnij_token_txt(t, "<"))); };
   while (!t.empty()) {
     wytnij_token_txt(t, "<tr class=\"row\"");
@@ -129,7 +105,7 @@ std::vector<wpis_katalogu> czytaj_katalog(std::string_view html, std::string_vie
 }
 
 wpis_katalogu wpis_prg(const std::string& host) {
-  return {"Państwowy rejestr granic (PRG)", std::string(klucz_prg_listy), adres_prg(host)};
+  return {"Państwowy rejestr granic (PRG)", std::string(klucz_prg), adres_prg(host)};
 }
 
 namespace {
@@ -204,7 +180,7 @@ wynik_katalogu odswiez_katalog(kit::mem::table& tt, const zadanie_katalogu& z) {
   }
   // The boundary register once: an entry already there is written over.
   const auto teraz = klucze(tt);
-  const auto it = teraz.find(std::string(klucz_prg_listy));
+  const auto it = teraz.find(std::string(klucz_prg));
   zapisz_wpis(z, wpis_prg(z.prg_host), it == teraz.end() ? 0 : it->second, w);
   if (z.zaladuj) z.zaladuj();
   return w;

@@ -37,7 +37,7 @@ void dodaj_uslugi_prawa(kit::db::service_registry& registry) {
         // The maker's administration menus: for the accounts of the server's administrators'
         // group, whatever their login.
         out.root().set_bool("administracja", (ctx.rights & prawo_admin) != 0);
-        // ... and so is the shared list of download services.
+        // The shared list of download services: the same right.
         out.root().set_bool("lista_uslug", (ctx.rights & prawo_admin) != 0);
         return kit::db::call_result{200, out.write()};
       },

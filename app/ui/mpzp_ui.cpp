@@ -21,7 +21,6 @@
 #include "app/opcje_wpisy.h"
 #include "app/rysunki_planu.h"
 #include "app/ui/tmainfrm.h"
-#include "common/json_attr.h"
 #include "common/katalogi.h"
 #include "common/mem_json.h"
 #include "common/pobieranie.h"
@@ -29,14 +28,12 @@
 #include "common/ui/klepsydra.h"
 #include "common/ui/pasek_postepu.h"
 #include "common/ui/rejestr_ramek.h"
-#include "kit/gis/sources.h"
 #include "kit/ui/table_model.h"
 #include "kit/utf8.h"
-#include "map/mapa_projektu.h"
-#include "map/opcje_wpisy.h"
-#include "map/ui/tgis_frame.h"
-#include "map/ui/widgety_mapy.h"
+#include "map/ui/rastry_planu.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
+#include "model/plan_rekordy.h"
 
 namespace dira {
 
@@ -81,14 +78,12 @@ void kursor_za_siatka(QTableView* v, kit::mem::table& tt) {
 
 }  // namespace
 
-int pokaz_rysunki(Tgis_frame* f, kit::db::store& db, int64_t id_first, int64_t id_last, const fs::path& folder,
+int pokaz_rysunki(QWidget* mapa, kit::db::store& db, int64_t id_first, int64_t id_last, const fs::path& folder,
                   const std::function<void(const QString&)>& informacja) {
   const auto rysunki = rysunki_planu(db, id_first, id_last);
   pobrane_rysunki pobrane(folder);
-  int pokazane = 0;
-  if (!rysunki.empty() && f) {
-    f->zablokuj();
-    std::string rastry = opcje_sesji().czytaj(opc::rastry);
+  std::vector<fs::path> pliki;
+  {
     // The main bar shows the drawings as they come; "Przerwij" stops before the next one.
     const bieg_paska pasek;
     for (size_t k = 0; k < rysunki.size(); ++k) {
@@ -98,27 +93,18 @@ int pokaz_rysunki(Tgis_frame* f, kit::db::store& db, int64_t id_first, int64_t i
         klepsydra kl;
         plik = pobrane.pobierz(rysunki[k].lacze);
       }
-      if (!plik) {
-        if (informacja) informacja(QString::fromUtf8(msg_brak_rysunku));
-        else QMessageBox::information(f->window(), "Dira", QString::fromUtf8(msg_brak_rysunku));
-        continue;
+      if (plik) {
+        pliki.push_back(*plik);
+      } else if (informacja) {
+        informacja(QString::fromUtf8(msg_brak_rysunku));
+      } else {
+        QMessageBox::information(mapa ? mapa->window() : nullptr, "Dira", QString::fromUtf8(msg_brak_rysunku));
       }
-      const QString nazwa = q(plik->filename().string());
-      if (f->mapa().scena().get(nazwa)) continue;
-      // A file the map cannot read gives no layer and no message.
-      auto l = kit::gis::open_layer(*plik);
-      if (!l) continue;
-      l->name = nazwa;
-      f->mapa().dodaj_warstwe_grupy(std::move(l), grupa_rastry, 99998);
-      ++pokazane;
-      if (rastry.find(plik->string()) == std::string::npos) rastry += plik->string() + "|";
     }
-    opcje_sesji().ustaw(opc::rastry, rastry);
-    f->odswiez_legende();
-    f->odblokuj();
   }
-  if (f) f->przerysuj();
-  return pokazane;
+  const int dodane = dodaj_rastry_planu(mapa, pliki);
+  if (auto* m = usluga_mapy_z(mapa)) m->przerysuj();
+  return dodane;
 }
 
 int pobierz_mpzp(Tmainfrm& okno, bool, int64_t id_first, int64_t id_last,
@@ -127,7 +113,7 @@ int pobierz_mpzp(Tmainfrm& okno, bool, int64_t id_first, int64_t id_last,
   if (!db) return 0;
   opcje_sesji().ustaw(opc::mpzp, 1);
   if (auto* m = okno.menuBar()->findChild<QMenu*>("mnu_mpzp")) m->menuAction()->setVisible(true);
-  return pokaz_rysunki(dynamic_cast<Tgis_frame*>(okno.fgis()), *db, id_first, id_last,
+  return pokaz_rysunki(okno.fgis(), *db, id_first, id_last,
                        katalog_rysunkow(opcje_sesji().czytaj(opc::mpzp_dir), dir_docs), informacja);
 }
 
@@ -219,7 +205,7 @@ Tmpzp_legenda_dlg::Tmpzp_legenda_dlg(kit::db::store& db, fs::path dir_docs, QWid
   powiadom = [](const std::string& t) { toast(t); };
   json_tab_do_mem(tt, "[]", "lacze#m,naz");
   for (const auto& a : atrybuty_klasy(db, klasa_rysunku_planu)) {
-    const std::string lacze = json_txt("legenda", &a);
+    const std::string lacze = czytaj_rysunek_planu(&a).legenda;
     if (lacze.empty()) continue;
     const size_t p = lacze.rfind('/');
     const std::string naz = p == std::string::npos ? lacze : lacze.substr(p + 1);
@@ -300,18 +286,13 @@ Tmpzp_dok_dlg::Tmpzp_dok_dlg(kit::db::store& db, QWidget* parent) : QDialog(pare
   otworz = otworz_link;
   json_tab_do_mem(tt, "[]", "tytul#m,data,organ,lacze#m");
   for (const auto& a : atrybuty_klasy(db, klasa_dokumentu_planu)) {
+    const dokument_planu_rek d = czytaj_dokument_planu(&a);
     std::string lacze;
-    if (const std::string l = json_txt("lacze", &a); !l.empty()) lacze += l + "|";
-    // The repeated attribute as the import keeps it: lacze_1, lacze_2, ... up to the first gap.
-    for (int i = 1; i < 100; ++i) {
-      const std::string l = json_txt("lacze_" + std::to_string(i), &a);
-      if (l.empty()) break;
-      lacze += l + "|";
-    }
+    for (const auto& l : d.lacza) lacze += l + "|";
     tt.append();
-    tt.set("tytul", kit::value(json_txt("tytul", &a)));
-    tt.set("data", kit::value(json_txt("dataWejsciaWZycie", &a)));
-    tt.set("organ", kit::value(json_txt("organUstanawiajacy", &a)));
+    tt.set("tytul", kit::value(d.tytul));
+    tt.set("data", kit::value(d.data_wejscia));
+    tt.set("organ", kit::value(d.organ));
     tt.set("lacze", kit::value(lacze));
     tt.post();
   }
@@ -370,7 +351,7 @@ QMenu* dodaj_menu_mpzp(Tmainfrm& okno, QMenuBar* pasek) {
      d.exec();
      std::error_code ec;
      if (d.ok && !d.plik.empty() && fs::exists(d.plik, ec))
-       if (auto* f = dynamic_cast<Tgis_frame*>(okno.fgis())) f->umiesc_obraz(q(d.plik));
+       if (auto* m = usluga_mapy_z(okno.fgis())) m->umiesc_obraz(q(d.plik));
    })->setObjectName("mnu_mpzp_legenda");
   m->addAction("Dokumenty", &okno, [&okno, z_planem] {
      auto* db = z_planem();

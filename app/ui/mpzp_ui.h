@@ -27,7 +27,6 @@ class table_model;
 
 namespace dira {
 
-class Tgis_frame;
 class Tmainfrm;
 
 /// Fetches and shows the drawings of the objects with row ids id_first..id_last (the range an
@@ -38,9 +37,9 @@ int pobierz_mpzp(Tmainfrm& okno, bool okno_dialog, int64_t id_first, int64_t id_
                  const std::function<void(const QString&)>& informacja = {});
 
 /// The drawings of the range downloaded into `folder` (once: a file there is used as it is) and
-/// added to the map `f` as raster layers under the others, in the legend's rasters; a layer of
+/// added to the map widget `mapa` as raster layers under the others, in the legend's rasters; a layer of
 /// the file's name already on the map is left. The project option "rastry" lists their files.
-int pokaz_rysunki(Tgis_frame* f, kit::db::store& db, int64_t id_first, int64_t id_last, const std::filesystem::path& folder,
+int pokaz_rysunki(QWidget* mapa, kit::db::store& db, int64_t id_first, int64_t id_last, const std::filesystem::path& folder,
                   const std::function<void(const QString&)>& informacja = {});
 
 /// The menu "PZP" (shown once the project has a plan): "Legenda", "Dokumenty", "Ustawienia",

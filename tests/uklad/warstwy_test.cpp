@@ -335,7 +335,9 @@ TEST(Warstwy, TheShellNamesNoOtherSubsystemsMenuCaption) {
       "Uzupełnij TERYT jeśli go brak w identyfikatorze działki (dla zaznaczonych działek)", "Admin", "Popraw link urn",
       "Importuj szablon t-vex", "Zapisz params", "Zapisz params Dira", "Zapisz params - Dira z kolorowaniem",
       "Zapisz params - Dira auto. etykiety", "Zapisz params Rcw", "Wczytaj styl z pliku ZIP", "ustaw vis 1",
-      "ustaw vis 0", "wczytaj styl egb_dzialka..."};
+      "ustaw vis 0", "wczytaj styl egb_dzialka...",
+      // The spatial plan's menu.
+      "PZP", "Legenda", "Dokumenty", "Ustawienia"};
   std::ifstream in(zrodla / "tests/data/app/polecenia_okna.txt");
   std::set<std::string> cudze;
   for (std::string l; std::getline(in, l);) {
