@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/administracja.h"
 #include "app/ui/tmainfrm.h"
@@ -103,6 +104,13 @@ void widocznosc_etykiet(Tmainfrm& okno, bool widoczne) {
 }
 
 }  // namespace
+
+void pokaz_menu_administracji(QMenuBar* pasek) {
+  if (!pasek) return;
+  const bool widoczne = czytaj_prawa_konta(session().db_srv).administracja;
+  for (const char* nazwa : {"mnu_admin2", "mnu_zapisz_params"})
+    if (auto* m = pasek->findChild<QMenu*>(nazwa)) m->menuAction()->setVisible(widoczne);
+}
 
 void dodaj_polecenia_administracji(Tmainfrm& okno, rejestr_ramek& ramki, QMenu* admin) {
   const bool widoczne = czytaj_prawa_konta(session().db_srv).administracja;

@@ -17,6 +17,7 @@
 #include "app/powiaty.h"
 #include "app/start.h"
 #include "app/ui/aktualizacja_dlg.h"
+#include "app/ui/polecenia_administracji.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/podsystemy.h"
@@ -300,6 +301,7 @@ void Tmainfrm::po_pokazaniu() {
   m_opcje_po_zmianie_hasla = konto && konto->haslo_domyslne;
   s.wersja_dostepna = konto ? konto->wersja_dostepna : 0;
   s.aktualizacja_wymagana = konto && konto->aktualizacja_wymagana;
+  pokaz_menu_administracji(menuBar());
   if (!m_opcje_po_zmianie_hasla) wczytaj_opcje_usera();
   uslugi_sesji().archiwum.teryt_csv = &teryt_csv;
   m_timer_start.start();
