@@ -15,6 +15,7 @@
 #include "model/rekordy.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_ramki.h"
+#include "registers/ui/osoby_frame.h"
 
 namespace dira {
 
@@ -52,8 +53,9 @@ void mnu_serwis_popraw_ges_projClick(kit::db::store& db, bool lokalnie, const us
     klepsydra k;
     w = popraw_kody_ges(db, lokalnie);
   }
-  if (w.zapisano && u.po_zmianie)
-    for (const auto& klasa : w.klasy) u.po_zmianie(klasa);
+  // Only the lines' layers are drawn anew (a class without a layer gets none made).
+  if (w.zapisano && u.odswiez_warstwe)
+    for (const auto& klasa : w.klasy) u.odswiez_warstwe(klasa);
   powiedz_wynik(u, w, q("Poprawione kody obiektów GES: "));
 }
 
@@ -97,8 +99,13 @@ void dodaj_polecenia_naprawy(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_r
     auto* dz = rejestry.dzialki;
     u.zaznaczone_dzialki = [dz] { return dz ? dz->zaznaczone_id() : std::vector<int64_t>{}; };
     auto po = rejestry.po_zapisie_obiektu;
-    u.po_zmianie = [po](const std::string& klasa) {
+    auto* osoby = rejestry.osoby;
+    u.po_zmianie = [po, osoby](const std::string& klasa) {
       if (po) po(klasa);
+      // The parties' list reads the persons again (the lists of the editor's saves do not show them).
+      if (osoby && (klasa == "EGB_OsobaFizyczna" || klasa == "EGB_PodmiotGrupowy")) osoby->zaladuj();
+    };
+    u.odswiez_warstwe = [](const std::string& klasa) {
       if (session().mapa) session().mapa->refresh_layer(klasa, 0);
     };
     return u;

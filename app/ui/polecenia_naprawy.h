@@ -31,6 +31,8 @@ struct uslugi_naprawy {
   std::function<std::vector<int64_t>()> zaznaczone_dzialki;
   /// The lists showing objects of the class read them again.
   std::function<void(const std::string& klasa)> po_zmianie;
+  /// The map's layer of the class is drawn anew.
+  std::function<void(const std::string& klasa)> odswiez_warstwe;
 };
 
 inline constexpr const char* msg_naprawa_nieudana =
