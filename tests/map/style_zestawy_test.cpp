@@ -204,8 +204,9 @@ TEST(DomyslneStyle, LabelsAndSmallSymbolsOnlyAtReadableScales) {
       z_opisami += opisy_1_500;
     }
   }
-  // Label objects, survey points and address points, in both sets.
-  EXPECT_EQ(z_opisami, 2 * 3);
+  // Label objects, survey points and address points, and the address register's numbers,
+  // street and square names, in both sets.
+  EXPECT_EQ(z_opisami, 2 * 6);
 }
 
 }  // namespace
