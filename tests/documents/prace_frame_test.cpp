@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QPushButton>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/io/process.h"
 #include "kit/report/export.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
@@ -135,8 +137,8 @@ class PraceFrame : public ::testing::Test {
   }
 
   std::string sha(const fs::path& p) {
-    const auto w = test::command_output("sha256sum " + test::quoted(p));
-    return w.substr(0, 64);
+    const auto w = kit::io::run("sha256sum", {p.string()}, std::chrono::minutes(1), true);
+    return w.out.substr(0, 64);
   }
 
   test::temp_dir dir;
