@@ -284,10 +284,21 @@ TEST_F(EtykietyProjektu, LeaderGeometryFromItsLabel) {
   EXPECT_NEAR(y[4], 201.38, 1e-9);
 
   // A turned label turns its underline about its point, counter-clockwise as the map turns the
-  // label: the 1.38 m eastward underline points north at 90 degrees, 30 degrees up at 30.
+  // label: the 1.38 m eastward underline, starting at the label's point, points north at 90
+  // degrees, 30 degrees up at 30. Turned by more than a right angle the map draws the label half
+  // round, its box mirrored about the point: "12" then hangs below the point reading west to east,
+  // and its underline is one line height H below the point (H = 20*0.8/10000*500*1.15 +
+  // (1.6 - 80*0.01333333)*1.15 = 1.53333364 m), from the point's easting 1.38 m west; at 150
+  // degrees that line is turned by -30 degrees about the point.
+  const double H = 1.53333364, r3 = std::sqrt(3.0) / 2;
   const struct {
-    double kat, n3, e3;
-  } obrocone[] = {{std::numbers::pi / 2, 101.38, 200}, {std::numbers::pi / 6, 100.69, 200 + 1.38 * std::sqrt(3.0) / 2}};
+    double kat, n2, e2, n3, e3;
+  } obrocone[] = {
+      {std::numbers::pi / 2, 100, 200, 101.38, 200},
+      {std::numbers::pi / 6, 100, 200, 100.69, 200 + 1.38 * r3},
+      {std::numbers::pi, 100 - H, 200, 100 - H, 198.62},
+      {5 * std::numbers::pi / 6, 100 - H * r3, 200 - H / 2, 100 + 0.69 - H * r3, 200 - 1.38 * r3 - H / 2},
+  };
   for (const auto& o : obrocone) {
     SCOPED_TRACE(o.kat);
     ASSERT_TRUE(m_db->update_field("Obj", id_et, "Angle", o.kat));
@@ -299,37 +310,10 @@ TEST_F(EtykietyProjektu, LeaderGeometryFromItsLabel) {
     ASSERT_EQ(ry.size(), 5u);
     EXPECT_DOUBLE_EQ(rx[2], 90);
     EXPECT_DOUBLE_EQ(ry[2], 190);
-    EXPECT_NEAR(rx[3], 100, 1e-9);  // the underline starts at the label's point
-    EXPECT_NEAR(ry[3], 200, 1e-9);
+    EXPECT_NEAR(rx[3], o.n2, 1e-9);
+    EXPECT_NEAR(ry[3], o.e2, 1e-9);
     EXPECT_NEAR(rx[4], o.n3, 1e-9);
     EXPECT_NEAR(ry[4], o.e3, 1e-9);
-  }
-
-  // Turned by more than a right angle the map draws the label half round, its box mirrored about
-  // the point: "12" then hangs below the point reading west to east, and its underline is one
-  // line height H below the point (H = 20*0.8/10000*500*1.15 + (1.6 - 80*0.01333333)*1.15 =
-  // 1.53333364 m), from the point's easting 1.38 m west; at 150 degrees that line is turned by
-  // -30 degrees about the point.
-  const double H = 1.53333364, r3 = std::sqrt(3.0) / 2;
-  const struct {
-    double kat, n2, e2, n3, e3;
-  } odwrocone[] = {
-      {std::numbers::pi, 100 - H, 200, 100 - H, 198.62},
-      {5 * std::numbers::pi / 6, 100 - H * r3, 200 - H / 2, 100 + 0.69 - H * r3, 200 - 1.38 * r3 - H / 2},
-  };
-  for (const auto& o : odwrocone) {
-    SCOPED_TRACE(o.kat);
-    ASSERT_TRUE(m_db->update_field("Obj", id_et, "Angle", o.kat));
-    auto r = m_db->new_record("Obj");
-    r["Redakcja"] = id_et;
-    dira::odnosnik_geometria(m_k, r, 90, 190);
-    const auto rx = dira::tablica_obj(r, "X"), ry = dira::tablica_obj(r, "Y");
-    ASSERT_EQ(rx.size(), 5u);
-    ASSERT_EQ(ry.size(), 5u);
-    EXPECT_NEAR(rx[3], o.n2, 1e-6);
-    EXPECT_NEAR(ry[3], o.e2, 1e-6);
-    EXPECT_NEAR(rx[4], o.n3, 1e-6);
-    EXPECT_NEAR(ry[4], o.e3, 1e-6);
   }
 
   auto bez = m_db->new_record("Obj");
